@@ -9,7 +9,7 @@
 #include "runtime/display/render.h"
 #include "runtime/input/key_intake.h"
 #include "runtime/input/key_queue.h"
-#include "runtime/input/low_memory.h"
+#include "runtime/core/low_memory.h"
 #include "runtime/text/cursor.h"
 #include "runtime/text/screen.h"
 

@@ -11,7 +11,7 @@
 
 #include "bench/allocation_count.h"
 #include "bench/bench_runtime.h"
-#include "runtime/display/palette.h"
+#include "runtime/text/palette.h"
 #include "runtime/display/render.h"
 #include "runtime/text/screen.h"
 

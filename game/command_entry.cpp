@@ -9,7 +9,7 @@
 #include "runtime/display/frames.h"
 #include "runtime/input/clock.h"
 #include "runtime/input/key_queue.h"
-#include "runtime/input/program_end.h"
+#include "runtime/process/program_end.h"
 #include "runtime/text/cursor.h"
 #include "runtime/text/print.h"
 #include "runtime/text/print_using.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "game/steps.h"
-#include "runtime/input/program_end.h"
+#include "runtime/process/program_end.h"
 #include "runtime/text/cursor.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "game/characters.h"
 #include "game/evidence.h"
 #include "game/steps.h"
-#include "runtime/input/program_end.h"
+#include "runtime/process/program_end.h"
 #include "runtime/text/cursor.h"
 
 namespace {

@@ -8,16 +8,12 @@
 // shutdown when the window asks to close or the program has finished.
 //
 // The pieces take their collaborators as hooks, so that tests run them with counters instead of
-// the display and input areas; run_runtime binds the real ones.
+// the display and input areas; the process area (runtime/process/run_runtime.h) binds the real ones.
 #pragma once
 
 #include <cstdint>
 
 #include "runtime/core/rt_string.h"
-
-// The process entry (app/run_runtime.cpp, called by main): start-up, then the window and its
-// event loop. Never returns: the process ends through the one shutdown or a critical error.
-[[noreturn]] void run_runtime(int argc, char** argv);
 
 // Start-up results kept for the program.
 const RtString* command_line();

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "runtime/core/errors.h"
-#include "runtime/input/low_memory.h"
+#include "runtime/core/low_memory.h"
 #include "runtime/platform/platform.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "runtime/core/signals.h"
 #include "runtime/input/key_queue.h"
-#include "runtime/input/low_memory.h"
+#include "runtime/core/low_memory.h"
 #include "runtime/input/private/key_intake_lock.h"
 #include "runtime/platform/platform.h"
 

@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "runtime/core/errors.h"
-#include "runtime/input/low_memory.h"
+#include "runtime/core/low_memory.h"
 #include "runtime/input/private/key_intake_lock.h"
 #include "runtime/platform/platform.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "runtime/core/errors.h"
-#include "runtime/input/low_memory.h"
+#include "runtime/core/low_memory.h"
 #include "runtime/text/private/print_internal.h"
 #include "runtime/text/private/screen_internal.h"
 #include "runtime/text/screen.h"

@@ -6,7 +6,7 @@
 #include <map>
 #include <optional>
 
-#include "runtime/display/palette.h"
+#include "runtime/text/palette.h"
 #include "runtime/display/private/glyph_data.h"
 
 namespace acceptance {

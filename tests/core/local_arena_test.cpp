@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "runtime/input/low_memory.h"
+#include "runtime/core/low_memory.h"
 #include "tests/core/fake_seams.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "runtime/core/local_arena.h"
-#include "runtime/input/low_memory.h"
+#include "runtime/core/low_memory.h"
 #include "tests/core/fake_seams.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/display/palette.h"
+#include "runtime/text/palette.h"
 
 namespace {
 

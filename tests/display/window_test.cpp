@@ -32,7 +32,7 @@
 #include "runtime/input/clock.h"
 #include "runtime/input/key_intake.h"
 #include "runtime/input/key_queue.h"
-#include "runtime/input/low_memory.h"
+#include "runtime/core/low_memory.h"
 #include "runtime/core/rt_string.h"
 #include "runtime/platform/platform.h"
 #include "runtime/text/screen.h"

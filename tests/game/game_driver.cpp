@@ -16,7 +16,7 @@
 #include "runtime/input/clock.h"
 #include "runtime/input/key_intake.h"
 #include "runtime/input/key_queue.h"
-#include "runtime/input/program_end.h"
+#include "runtime/process/program_end.h"
 #include "runtime/platform/platform.h"
 #include "tests/support/fresh_text_runtime.h"
 #include "tests/support/page_text.h"

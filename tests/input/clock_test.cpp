@@ -9,8 +9,8 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/signals.h"
 #include "runtime/input/clock.h"
-#include "runtime/input/low_memory.h"
-#include "tests/input/input_fixture.h"
+#include "runtime/core/low_memory.h"
+#include "tests/support/input_fixture.h"
 
 namespace {
 

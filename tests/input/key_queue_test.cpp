@@ -10,8 +10,8 @@
 #include "runtime/core/errors.h"
 #include "runtime/input/key_intake.h"
 #include "runtime/input/key_queue.h"
-#include "runtime/input/low_memory.h"
-#include "tests/input/input_fixture.h"
+#include "runtime/core/low_memory.h"
+#include "tests/support/input_fixture.h"
 
 namespace {
 

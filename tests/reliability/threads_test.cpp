@@ -23,7 +23,7 @@
 #include "runtime/input/clock.h"
 #include "runtime/input/key_intake.h"
 #include "runtime/input/key_queue.h"
-#include "runtime/input/low_memory.h"
+#include "runtime/core/low_memory.h"
 #include "runtime/platform/platform.h"
 #include "runtime/text/cursor.h"
 #include "runtime/text/print.h"
@@ -437,15 +437,21 @@ TEST(KeyIntake, TypingAgainstLockSynchronisationAndReading) {
     reset_key_intake();
     constexpr int key_count = 2'000;
     std::atomic<bool> stop{false};
+    // Paced like the real housekeeping thread, only faster: a stand-in that spins fills the
+    // key-hit queue with lock toggles faster than a loaded reader drains it, and the queue then
+    // drops the oldest hits by design.
     std::thread housekeeping([&] {
         while (!stop.load()) {
             synchronise_lock_keys();
-            std::this_thread::yield();
+            std::this_thread::sleep_for(200us);
         }
     });
-    std::thread window([] {
+    std::thread window([&] {
         for (int i = 0; i < key_count; ++i) {
-            while (ring_full()) std::this_thread::yield();
+            while (ring_full()) {
+                if (stop.load()) return;
+                std::this_thread::yield();
+            }
             on_character_key(static_cast<unsigned char>(letter(i)), true);
             on_character_key(static_cast<unsigned char>(letter(i)), false);
         }
@@ -454,8 +460,12 @@ TEST(KeyIntake, TypingAgainstLockSynchronisationAndReading) {
     std::vector<int32_t> hits;
     int lock_hits = 0;
     const auto until = std::chrono::steady_clock::now() + 60s;
+    bool timed_out = false;
     while (typed.size() < key_count || hits.size() < 2u * key_count) {
-        ASSERT_LT(std::chrono::steady_clock::now(), until) << typed.size() << " keys read";
+        if (std::chrono::steady_clock::now() > until) {
+            timed_out = true;
+            break;
+        }
         const uint32_t mark = temp_mark();
         const RtString* key = read_key();
         typed.append(key->data, static_cast<size_t>(key->length));
@@ -468,9 +478,10 @@ TEST(KeyIntake, TypingAgainstLockSynchronisationAndReading) {
             }
         }
     }
-    window.join();
     stop = true;
+    window.join();
     housekeeping.join();
+    ASSERT_FALSE(timed_out) << typed.size() << " keys and " << hits.size() << " hits read";
     std::string sent;
     for (int i = 0; i < key_count; ++i) sent += letter(i);
     EXPECT_EQ(typed, sent);

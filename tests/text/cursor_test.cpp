@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/core/errors.h"
-#include "runtime/input/low_memory.h"
+#include "runtime/core/low_memory.h"
 #include "runtime/text/cursor.h"
 #include "runtime/text/print.h"
 #include "runtime/text/private/screen_internal.h"

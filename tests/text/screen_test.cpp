@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "runtime/core/errors.h"
-#include "runtime/display/palette.h"
-#include "runtime/input/low_memory.h"
+#include "runtime/text/palette.h"
+#include "runtime/core/low_memory.h"
 #include "runtime/text/cursor.h"
 #include "runtime/text/frame_hooks.h"
 #include "runtime/text/private/screen_internal.h"

@@ -12,7 +12,7 @@
 #include "runtime/core/runtime.h"
 #include "runtime/core/signals.h"
 #include "runtime/input/clock.h"
-#include "runtime/input/low_memory.h"
+#include "runtime/core/low_memory.h"
 #include "runtime/platform/platform.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "runtime/display/palette.h"
+#include "runtime/text/palette.h"
 
 #include <cstddef>
 

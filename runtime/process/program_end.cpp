@@ -1,4 +1,4 @@
-#include "runtime/input/program_end.h"
+#include "runtime/process/program_end.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "runtime/input/low_memory.h"
+#include "runtime/core/low_memory.h"
 
 #include <cstring>
 #include <memory>

@@ -12,10 +12,10 @@
 #include "runtime/display/private/frame_exchange.h"
 #include "runtime/input/key_intake.h"
 #include "runtime/input/key_queue.h"
-#include "runtime/input/program_end.h"
+#include "runtime/process/program_end.h"
 #include "runtime/text/cursor.h"
 #include "runtime/text/screen.h"
-#include "tests/input/input_fixture.h"
+#include "tests/support/input_fixture.h"
 #include "tests/support/fresh_text_runtime.h"
 #include "tests/support/page_text.h"
 

@@ -1,4 +1,4 @@
-#include "tests/input/input_fixture.h"
+#include "tests/support/input_fixture.h"
 
 #include "runtime/core/errors.h"
 #include "runtime/core/rt_string.h"
@@ -6,7 +6,7 @@
 #include "runtime/input/clock.h"
 #include "runtime/input/key_intake.h"
 #include "runtime/input/key_queue.h"
-#include "runtime/input/low_memory.h"
+#include "runtime/core/low_memory.h"
 
 namespace {
 

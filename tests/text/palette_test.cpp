@@ -1,6 +1,6 @@
 // The default palette: the 16 text colours of the colour table, then the VGA default entries
 // (6-bit hardware values scaled so that 63 becomes 255).
-#include "runtime/display/palette.h"
+#include "runtime/text/palette.h"
 
 #include <gtest/gtest.h>
 
