@@ -8,6 +8,7 @@
 #include "runtime/display/frames.h"
 #include "runtime/display/render.h"
 #include "runtime/input/key_intake.h"
+#include "runtime/input/private/key_intake_internal.h"
 #include "runtime/input/key_queue.h"
 #include "runtime/core/low_memory.h"
 #include "runtime/text/cursor.h"

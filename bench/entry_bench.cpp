@@ -90,8 +90,8 @@ void timed_entry_pass_with_key(benchmark::State& state) {
     bool letter = true;
     const AllocationWatch watch;
     for (auto _ : state) {
-        on_character_key(letter ? 'x' : 8, true);
-        on_character_key(letter ? 'x' : 8, false);
+        handle_key_down(letter ? 'x' : 8);
+        handle_key_up(letter ? 'x' : 8);
         entry_screen_work(entry, steps, clock.next());
         const int32_t last_key = read_key_hit();
         finish_step(steps, 214);

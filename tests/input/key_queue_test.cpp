@@ -12,6 +12,7 @@
 #include "runtime/input/key_queue.h"
 #include "runtime/core/low_memory.h"
 #include "tests/support/input_fixture.h"
+#include "tests/support/key_reports.h"
 
 namespace {
 
@@ -118,8 +119,8 @@ TEST_F(KeyQueue, OneProducerOneConsumerSeeEveryKeyInOrder) {
     std::thread producer([&] {
         for (int i = 0; i < key_count; ++i) {
             while (ring_full()) std::this_thread::yield();
-            on_character_key(static_cast<unsigned char>(letter(i)), true);
-            on_character_key(static_cast<unsigned char>(letter(i)), false);
+            deliver_character(static_cast<unsigned char>(letter(i)), true);
+            deliver_character(static_cast<unsigned char>(letter(i)), false);
         }
     });
 
