@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "game/flow.h"
-#include "game/steps.h"
+#include "game/screens.h"
+#include "game/state.h"
 
 namespace {
 
