@@ -73,7 +73,7 @@ struct CompassPiece {
 
 // The three compass rows, piece by piece: an absent "N" or "S" leaves just the line end, an absent
 // "W" or "E" a blank.
-constexpr std::array<CompassPiece, 9> compass_pieces = {{
+constexpr auto compass_pieces = std::to_array<CompassPiece>({
     {CompassMark::fixed, compass_indent, "", false},
     {CompassMark::north, "N", "", true},
     {CompassMark::fixed, compass_left, "", false},
@@ -83,7 +83,9 @@ constexpr std::array<CompassPiece, 9> compass_pieces = {{
     {CompassMark::fixed, compass_right, "", true},
     {CompassMark::fixed, compass_indent, "", false},
     {CompassMark::south, "S", "", true},
-}};
+});
+// One step per piece, 111 to 119: the hint's steps follow from 120.
+static_assert(compass_pieces.size() == 9);
 
 bool shows_mark(const CompassMarks& marks, CompassMark mark) {
     switch (mark) {

@@ -4,7 +4,7 @@ namespace {
 
 // The exits text of each location, 1 to 8; the LOOK command prints it and the compass is read
 // from it.
-constexpr std::array<std::string_view, location_count> exits_table = {
+constexpr auto exits_table = std::to_array<std::string_view>({
     "EAST",                   // 1 garage entrance
     "NORTH, SOUTH, OR WEST",  // 2 crime scene
     "NORTH",                  // 3 waiting room
@@ -13,7 +13,8 @@ constexpr std::array<std::string_view, location_count> exits_table = {
     "NORTH OR SOUTH",         // 6 smoky corridor
     "NORTH OR EAST",          // 7 dispatch room
     "WEST",                   // 8 Fish's office
-};
+});
+static_assert(exits_table.size() == location_count);
 
 }  // namespace
 
