@@ -2,6 +2,8 @@
 
 #include "game/flow.h"
 #include "game/locations.h"
+#include "game/screens.h"
+#include "game/state.h"
 #include "runtime/core/errors.h"
 #include "runtime/core/rt_string.h"
 #include "runtime/core/signals.h"

@@ -11,7 +11,7 @@
 #include "bench/allocation_count.h"
 #include "bench/bench_runtime.h"
 #include "game/command_entry.h"
-#include "game/flow.h"
+#include "game/screens.h"
 #include "game/steps.h"
 #include "runtime/core/rt_string.h"
 #include "runtime/input/key_intake.h"
