@@ -17,6 +17,7 @@
 #include "runtime/display/private/frame_textures.h"
 #include "runtime/display/private/window_internal.h"
 #include "runtime/display/private/x_key_log.h"
+#include "runtime/display/window_identity.h"
 #include "runtime/input/key_intake.h"
 #include "runtime/platform/platform.h"
 
@@ -271,6 +272,7 @@ void open_window(int argc, char** argv) {
     glutInitWindowSize(initial_width, initial_height);
     if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE) == 0) platform::exit_process(1);
     glutCreateWindow("Untitled");
+    set_window_identity();
     state.window_open = true;
     runtime_signals().window_created.store(1);
 
