@@ -59,22 +59,28 @@ function(tarrowgate_web_link target)
                ${PROJECT_SOURCE_DIR}/web/page_library.js)
 endfunction()
 
-# Copies the program `target` (.js, .wasm, .worker.js) and the page's files into `folder`.
+# Copies the program `target` (.js, .wasm, .worker.js) into `folder` whenever it is linked, and
+# the page's files whenever one of them changes.
 function(tarrowgate_web_gather target folder)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
     COMMAND ${CMAKE_COMMAND} -E copy_if_different
             $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.js
-            ${folder}/tarrowgate.js
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different
             $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.wasm
-            ${folder}/tarrowgate.wasm
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different
             $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.worker.js
-            ${folder}/tarrowgate.worker.js
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TARROWGATE_PAGE_FILES} ${folder}
-    DEPENDS ${TARROWGATE_PAGE_FILES}
+            ${folder}
     VERBATIM)
+  set(copies)
+  foreach(file IN LISTS TARROWGATE_PAGE_FILES)
+    get_filename_component(name ${file} NAME)
+    add_custom_command(OUTPUT ${folder}/${name}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+      COMMAND ${CMAKE_COMMAND} -E copy ${file} ${folder}/${name}
+      DEPENDS ${file}
+      VERBATIM)
+    list(APPEND copies ${folder}/${name})
+  endforeach()
+  add_custom_target(${target}_page_files ALL DEPENDS ${copies})
 endfunction()
 
 # Called at the end of the top CMakeLists.txt, once the game's target exists.
