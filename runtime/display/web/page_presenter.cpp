@@ -36,6 +36,7 @@ namespace {
 // take and the page's drawing (both on the browser's thread).
 struct PagePicture {
     std::vector<uint32_t> pixels;  // canvas RGBA bytes, width x height
+    std::vector<uint32_t> next_pixels;  // the frame just taken, before it replaces `pixels`
     int32_t width = 0, height = 0;
     std::vector<char16_t> rows;  // the visible page's characters, rows x columns
     int32_t row_count = 0, column_count = 0;
@@ -88,12 +89,19 @@ EMSCRIPTEN_KEEPALIVE int page_take_frame() {
     if (choice.slot < 0 || !choice.is_new) return 0;
     const FramePicture frame = frame_picture(choice.slot);
     PagePicture& picture = page_picture();
+    mark_presented(latest_frame_serial());
+    picture.next_pixels.resize(static_cast<size_t>(frame.width) * frame.height);
+    canvas_pixels_from_frame(frame.pixels, picture.next_pixels.size(), picture.next_pixels.data());
+    // The builder makes a new frame at every turn of the blink phase, even when nothing on the
+    // page blinks: a picture equal to the one shown is not drawn again.
+    if (frame.width == picture.width && frame.height == picture.height &&
+        picture.next_pixels == picture.pixels) {
+        return 0;
+    }
+    picture.pixels.swap(picture.next_pixels);
     picture.width = frame.width;
     picture.height = frame.height;
-    picture.pixels.resize(static_cast<size_t>(frame.width) * frame.height);
-    canvas_pixels_from_frame(frame.pixels, picture.pixels.size(), picture.pixels.data());
     read_rows(picture);
-    mark_presented(latest_frame_serial());
     return 1;
 }
 
