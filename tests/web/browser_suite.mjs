@@ -430,7 +430,7 @@ test('briefing, first turn and help screen as the desktop window shows them; LOO
   }
 });
 
-test('keys the browser would take go to the game; Alt+Enter switches full screen', async () => {
+test('keys the browser would take go to the game; Alt+Enter switches full screen; Break ends', async () => {
   const page = await openGame('/game/');
   try {
     await waitFor(page, 'the briefing', (screen) => layoutIs(screen, briefingLayout));
@@ -462,6 +462,13 @@ test('keys the browser would take go to the game; Alt+Enter switches full screen
     await page.keyboard.up('Alt');
     await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
     // Alt+Enter is not a command: the typed text stands.
+    assert.equal(decodeScreen((await look(page)).rgba).rowTrimmed(promptRow(1)), '> LOK');
+
+    // Break (Ctrl+Pause) ends the case at once, without the closing prompt.
+    await page.keyboard.down('Control');
+    await page.keyboard.press('Pause');
+    await page.keyboard.up('Control');
+    assert.equal(await overText(page), 'The case is over.');
     assert.equal(decodeScreen((await look(page)).rgba).rowTrimmed(promptRow(1)), '> LOK');
   } finally {
     await page.close();
@@ -495,21 +502,51 @@ test('Pause holds the picture until the next key, which only resumes', async () 
   }
 });
 
-test('a forced runtime error shows its dialog and Yes goes on into the game', async () => {
-  const page = await openGame('/faults/?fault=error:5');
+async function boxShown(page) {
+  await page.waitForSelector('#box[open]', { timeout: defaultWait });
+  return page.evaluate(() => ({
+    caption: document.getElementById('box-caption').textContent,
+    text: document.getElementById('box-text').textContent,
+    buttons: [...document.querySelectorAll('#box-buttons button')].map((b) => b.textContent),
+    focused: document.activeElement.textContent,
+  }));
+}
+
+async function overText(page) {
+  await page.waitForFunction(() => !document.getElementById('over').hidden, { timeout: 5000 });
+  return page.$eval('#over-text', (element) => element.textContent);
+}
+
+test('a forced runtime error shows its dialog: Yes goes on into the game, No ends the case', async () => {
+  let page = await openGame('/faults/?fault=error:5');
   try {
-    await page.waitForSelector('#box[open]', { timeout: defaultWait });
-    const box = await page.evaluate(() => ({
-      caption: document.getElementById('box-caption').textContent,
-      text: document.getElementById('box-text').textContent,
-      buttons: [...document.querySelectorAll('#box-buttons button')].map((b) => b.textContent),
-    }));
+    const box = await boxShown(page);
     assert.equal(box.caption, 'Unhandled Error #5');
     assert.match(box.text, /^Line: \d+ \(in main module\)\nIllegal function call\nContinue\?$/);
     assert.deepEqual(box.buttons, ['Yes', 'No']);
+    assert.equal(box.focused, 'Yes');
     await page.click('#box-buttons button:first-child');
     await waitFor(page, 'the briefing after Yes', (screen) => layoutIs(screen, briefingLayout));
     assert.equal(await page.evaluate(() => document.getElementById('box').open), false);
+  } finally {
+    await page.close();
+  }
+
+  page = await openGame('/faults/?fault=error:5');
+  try {
+    await boxShown(page);
+    await page.keyboard.press('KeyN');  // the key answers as on the desktop's box
+    assert.equal(await overText(page), 'The case is over.');
+  } finally {
+    await page.close();
+  }
+
+  page = await openGame('/faults/?fault=critical:512');
+  try {
+    const box = await boxShown(page);
+    assert.deepEqual([box.caption, box.text, box.buttons], ['Critical Error #12', 'Out of memory', ['OK']]);
+    await page.keyboard.press('Enter');
+    assert.equal(await overText(page), 'The case is over: the program stopped on an error.');
   } finally {
     await page.close();
   }
@@ -550,8 +587,7 @@ test('every location, a conversation, the win, the closing prompt and the end of
     await waitFor(page, 'the closing prompt under the second page',
                   confession(confessionSecondPage, true));
     await dismiss(page);
-    await page.waitForFunction(() => !document.getElementById('over').hidden, { timeout: 5000 });
-    assert.equal(await page.$eval('#over-text', (element) => element.textContent), 'The case is over.');
+    assert.equal(await overText(page), 'The case is over.');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
     // Starting again loads the case afresh.
     await page.click('#again');
