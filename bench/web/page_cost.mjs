@@ -2,7 +2,9 @@
 // by a plain static server: the bytes of every file of the folder as served, the time from a
 // load's start to the first picture on the canvas (a first visit, which isolates the page and
 // loads it once more, and loads with the page's service worker in place), and what a standing
-// picture costs: animation frames asked for and pictures drawn while nothing changes.
+// picture costs: animation frames asked for and pictures drawn while nothing changes. At the
+// prompt it counts the pictures a second (the timed entry's 30 passes) and how far the countdown
+// strays from the wall clock while the page is hidden behind another tab.
 // Goals (never asserted in tests): at most 1 MiB, the first picture within 1 s, nothing drawn.
 //   node page_cost.mjs RESULT.json   (bench/web/run sets WEB_PAGE_FOLDER and WEB_NODE_MODULES)
 import fs from 'node:fs';
@@ -13,7 +15,7 @@ import zlib from 'node:zlib';
 import { createRequire } from 'node:module';
 
 const folder = process.env.WEB_PAGE_FOLDER;
-const puppeteer = createRequire(path.join(process.env.WEB_NODE_MODULES, 'bench.js'))('puppeteer-core');
+const puppeteer = createRequire(path.resolve(process.env.WEB_NODE_MODULES, 'bench.js'))('puppeteer-core');
 const loads = 7;
 const standingMs = 3000;
 
@@ -81,6 +83,36 @@ const before = await page.evaluate(() => ({ asked: window.animationFramesAsked,
 await new Promise((resolve) => setTimeout(resolve, standingMs));
 const afterwards = await page.evaluate(() => ({ asked: window.animationFramesAsked,
                                                 drawn: window.tarrowgatePage.stats.pictures }));
+// To the prompt: the countdown runs, and every pass of the timed entry is a new picture.
+const countdownNow = () => page.evaluate(() => {
+  const row = document.querySelectorAll('#rows > div')[1]?.textContent || '';
+  const match = /(-?\d+):(\d\d?\.\d{3})/.exec(row);
+  return match ? Number(match[1]) * 60 + Number(match[2]) : null;
+});
+const pressUntil = async (condition) => {
+  for (let attempt = 0; attempt < 20 && !(await condition()); attempt += 1) {
+    await page.keyboard.press('Space');
+    await new Promise((resolve) => setTimeout(resolve, 400));
+  }
+};
+await pressUntil(async () => (await countdownNow()) !== null);
+const entryStart = await page.evaluate(() => window.tarrowgatePage.stats.pictures);
+await new Promise((resolve) => setTimeout(resolve, 2000));
+const entryPicturesPerSecond =
+  ((await page.evaluate(() => window.tarrowgatePage.stats.pictures)) - entryStart) / 2;
+
+const hiddenMs = 5000;
+const countdownBefore = await countdownNow();
+const hiddenFrom = Date.now();
+const other = await browser.newPage();
+await other.bringToFront();
+await new Promise((resolve) => setTimeout(resolve, hiddenMs));
+const hidden = await page.evaluate(() => document.visibilityState);
+await page.bringToFront();
+await new Promise((resolve) => setTimeout(resolve, 200));
+const countdownAfter = await countdownNow();
+const countdownDriftS = (countdownBefore - countdownAfter) - (Date.now() - hiddenFrom) / 1000;
+
 await browser.close();
 server.close();
 
@@ -93,6 +125,9 @@ const result = {
                       max: loadTimes[loads - 1], goal: 1000 },
   standing_picture: { ms: standingMs, animation_frames_asked: afterwards.asked - before.asked,
                       pictures_drawn: afterwards.drawn - before.drawn, goal: 0 },
+  command_entry: { pictures_per_second: entryPicturesPerSecond, passes_goal: 30 },
+  background_tab: { hidden_ms: hiddenMs, visibility_while_behind: hidden,
+                    countdown_drift_s: countdownDriftS },
 };
 fs.writeFileSync(process.argv[2], `${JSON.stringify(result, null, 2)}\n`);
 
@@ -104,3 +139,5 @@ row(`first picture, median of ${loads} loads (ms)`, Math.round(result.first_pict
 row(`first picture, slowest of ${loads} loads (ms)`, Math.round(result.first_picture_ms.max), '<= 1000');
 row(`animation frames asked, ${standingMs} ms standing`, result.standing_picture.animation_frames_asked, '0');
 row(`pictures drawn, ${standingMs} ms standing`, result.standing_picture.pictures_drawn, '0');
+row('pictures drawn a second at the prompt', entryPicturesPerSecond, 'up to 30 (a pass each)');
+row(`countdown off the clock after ${hiddenMs} ms ${hidden} (s)`, countdownDriftS.toFixed(3), 'about 0');

@@ -21,7 +21,7 @@ const pageFolder = setting('WEB_PAGE_FOLDER');
 const faultsFolder = setting('WEB_FAULTS_PAGE_FOLDER');
 const referenceFolder = setting('WEB_REFERENCE_FOLDER');
 const artifactFolder = setting('WEB_ARTIFACT_FOLDER');
-const puppeteer = createRequire(path.join(setting('WEB_NODE_MODULES'), 'suite.js'))('puppeteer-core');
+const puppeteer = createRequire(path.resolve(setting('WEB_NODE_MODULES'), 'suite.js'))('puppeteer-core');
 
 const columns = 80;
 const rows = 25;
