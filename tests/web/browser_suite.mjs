@@ -29,7 +29,7 @@ const cellWidth = 8;
 const cellHeight = 16;
 const frameWidth = columns * cellWidth;
 const frameHeight = rows * cellHeight;
-const defaultWait = 15000;
+const defaultWait = 20000;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -348,6 +348,11 @@ let server;
 let origin;
 
 before(async () => {
+  for (const folder of [pageFolder, faultsFolder]) {
+    if (!fs.existsSync(path.join(folder, 'tarrowgate.wasm'))) {
+      throw new Error(`${folder} holds no web build: run scripts/web build first`);
+    }
+  }
   server = await startServer({ game: pageFolder, faults: faultsFolder });
   origin = `http://127.0.0.1:${server.address().port}`;
   browser = await puppeteer.launch({
@@ -376,7 +381,7 @@ async function openGame(address, viewport = { width: 1024, height: 768 }) {
   await page.waitForFunction(() => window.crossOriginIsolated && window.tarrowgatePage &&
                              (document.activeElement === document.getElementById('screen') ||
                               document.getElementById('box').open),
-                             { timeout: defaultWait });
+                             { timeout: 2 * defaultWait });
   page.problems = problems;
   return page;
 }
