@@ -1,0 +1,182 @@
+// The services behind the seams in a browser page (the web build): the page's monotonic clock,
+// sleeps that block only the calling worker, message boxes shown as dialogs inside the page, the
+// lock toggles the page last reported, and an exit that hands the page its ending.
+//
+// The runtime's worker threads are the page's workers: they may block. The browser's own thread
+// (start-up, keys, presenting) must never wait, so a box asked for there is shown without
+// waiting for its answer.
+#include <emscripten/emscripten.h>
+#include <emscripten/threading.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+
+#include "runtime/platform/platform.h"
+
+// The page's side (web/page_library.js): both run on the browser's thread, called from any thread.
+extern "C" {
+void page_show_box(const char* caption, const char* text, int kind);
+void page_case_over(int status);
+}
+
+namespace platform {
+namespace {
+
+// The answer codes the page sends back: BoxAnswer's values, and one for none yet.
+constexpr int32_t no_answer = -1;
+
+struct PageState {
+    // THREADING: written by page_answer_box on the browser's thread; polled by the thread that
+    // waits in message_box. Reset by that thread before its box is shown.
+    std::atomic<int32_t> box_answer{no_answer};
+    // THREADING: exchanged to true by the thread about to show a box and back to false once it
+    // has its answer, so two threads never share the one dialog.
+    std::atomic<bool> box_shown{false};
+    // THREADING: written by page_note_lock_states on the browser's thread with every key event;
+    // read by the start-up sampling and then by the housekeeping thread's lock-key step.
+    std::atomic<uint32_t> lock_states{0};
+};
+
+PageState& page_state() {
+    static PageState state;
+    return state;
+}
+
+constexpr uint32_t caps_lock_bit = 1u, num_lock_bit = 2u, scroll_lock_bit = 4u;
+
+// performance.now() underneath, kept on one time origin across the page's workers: the countdown
+// keeps time in a background tab, where the browser slows timers but not this clock.
+int64_t page_monotonic_ms() { return static_cast<int64_t>(emscripten_get_now()); }
+
+int64_t page_wall_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
+
+std::tm page_local_time(int64_t seconds) {
+    const std::time_t when = static_cast<std::time_t>(seconds);
+    std::tm calendar{};
+    localtime_r(&when, &calendar);
+    return calendar;
+}
+
+// In a worker a sleep waits on an atomic and costs nothing; the browser's thread never sleeps
+// here (see the file's head).
+void page_sleep_ms(int32_t ms) {
+    timespec remaining{0, 100'000L};  // a zero-length yield gives the processor away briefly
+    if (ms > 0) remaining = {ms / 1000, static_cast<long>(ms % 1000) * 1'000'000L};
+    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
+    }
+}
+
+BoxAnswer answer_from_page(int32_t code) {
+    switch (code) {
+    case static_cast<int32_t>(BoxAnswer::ok): return BoxAnswer::ok;
+    case static_cast<int32_t>(BoxAnswer::yes): return BoxAnswer::yes;
+    case static_cast<int32_t>(BoxAnswer::no): return BoxAnswer::no;
+    default: return BoxAnswer::failed;
+    }
+}
+
+BoxAnswer page_message_box(const char* caption, const char* text, BoxKind kind) {
+    PageState& state = page_state();
+    const int kind_code = kind == BoxKind::yes_no ? 1 : 0;
+    if (emscripten_is_main_runtime_thread()) {
+        // The browser's thread would freeze the page it waits on: the box is shown, and the
+        // caller goes on as after a box that could not be shown.
+        page_show_box(caption, text, kind_code);
+        return BoxAnswer::failed;
+    }
+    while (state.box_shown.exchange(true)) page_sleep_ms(10);
+    state.box_answer.store(no_answer);
+    // Returns once the dialog is up; caption and text stay valid while this thread waits.
+    page_show_box(caption, text, kind_code);
+    int32_t answer = no_answer;
+    while ((answer = state.box_answer.load()) == no_answer) page_sleep_ms(10);
+    state.box_shown.store(false);
+    return answer_from_page(answer);
+}
+
+KeyStates page_key_states() {
+    const uint32_t locks = page_state().lock_states.load();
+    KeyStates states;
+    states.caps_lock = (locks & caps_lock_bit) != 0;
+    states.num_lock = (locks & num_lock_bit) != 0;
+    states.scroll_lock = (locks & scroll_lock_bit) != 0;
+    // The modifiers held reach the intake as key events of their own; none is known before the
+    // page's first key event.
+    return states;
+}
+
+// The page shows that the case is over and offers to start again; the process has nothing to
+// end. The calling worker sleeps for good; on the browser's thread control goes back to the
+// browser instead, which keeps the page alive.
+[[noreturn]] void page_exit_process(int status) {
+    std::fflush(nullptr);
+    page_case_over(status);
+    if (emscripten_is_main_runtime_thread()) emscripten_exit_with_live_runtime();
+    for (;;) page_sleep_ms(1000);
+}
+
+constexpr PlatformSeams page_seams{
+    page_monotonic_ms, page_wall_seconds, page_local_time,  page_sleep_ms,
+    page_message_box,  page_key_states,   page_exit_process,
+};
+
+}  // namespace
+
+PlatformSeams& seams() {
+    static PlatformSeams current = page_seams;
+    return current;
+}
+
+void reset_seams() { seams() = page_seams; }
+
+// Threads need no preparation in the page.
+void prepare_for_threads() {}
+
+// WebAssembly raises no floating-point exception signal: an integer division by zero traps and
+// ends the module, which the page reports as the end of the case.
+void install_fpe_handler(void (*)(int)) {}
+
+// The program has no file of its own in the page.
+std::string executable_path() { return {}; }
+
+bool current_directory(std::string& directory) {
+    std::array<char, 4096> buffer{};
+    if (getcwd(buffer.data(), buffer.size()) == nullptr) return false;
+    directory = buffer.data();
+    return true;
+}
+
+bool change_directory(const std::string& directory) { return chdir(directory.c_str()) == 0; }
+
+// WebAssembly's long double is wider than extended precision already.
+void use_extended_precision() {}
+
+std::string directory_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {};
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+}  // namespace platform
+
+// Called by the page (web/page.js).
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void page_answer_box(int answer) {
+    platform::page_state().box_answer.store(answer);
+}
+
+EMSCRIPTEN_KEEPALIVE void page_note_lock_states(int caps_lock, int num_lock, int scroll_lock) {
+    uint32_t locks = 0;
+    if (caps_lock != 0) locks |= platform::caps_lock_bit;
+    if (num_lock != 0) locks |= platform::num_lock_bit;
+    if (scroll_lock != 0) locks |= platform::scroll_lock_bit;
+    platform::page_state().lock_states.store(locks);
+}
+
+}  // extern "C"

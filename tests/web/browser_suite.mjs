@@ -1,0 +1,604 @@
+// The game played in a browser page: Debian's headless Chromium driven by puppeteer-core, the
+// page served by a plain static server with no special headers (the page isolates itself), keys
+// typed as a player types them, and the canvas read back cell by cell with the runtime's own
+// glyphs and colours (glyphs.json, written by desktop_reference.cpp beside the desktop window's
+// pictures this suite compares the page with). Run through ctest (tests/web/CMakeLists.txt).
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+
+function setting(name) {
+  const value = process.env[name];
+  if (!value) throw new Error(`${name} is not set: run the suite through ctest -L web`);
+  return value;
+}
+
+const pageFolder = setting('WEB_PAGE_FOLDER');
+const faultsFolder = setting('WEB_FAULTS_PAGE_FOLDER');
+const referenceFolder = setting('WEB_REFERENCE_FOLDER');
+const artifactFolder = setting('WEB_ARTIFACT_FOLDER');
+const puppeteer = createRequire(path.resolve(setting('WEB_NODE_MODULES'), 'suite.js'))('puppeteer-core');
+
+const columns = 80;
+const rows = 25;
+const cellWidth = 8;
+const cellHeight = 16;
+const frameWidth = columns * cellWidth;
+const frameHeight = rows * cellHeight;
+const defaultWait = 20000;
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// --- The page's server: plain files, no headers beyond the type and length ---------------------
+
+const contentTypes = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
+  '.wasm': 'application/wasm',
+};
+
+function startServer(folders) {
+  const server = http.createServer((request, response) => {
+    const [, prefix, ...rest] = new URL(request.url, 'http://127.0.0.1').pathname.split('/');
+    const name = rest.join('/') || 'index.html';
+    if (!(prefix in folders) || name.split('/').includes('..')) {
+      response.writeHead(404).end();
+      return;
+    }
+    fs.readFile(path.join(folders[prefix], name), (error, data) => {
+      if (error) {
+        response.writeHead(404).end();
+        return;
+      }
+      response.writeHead(200, {
+        'Content-Type': contentTypes[path.extname(name)] || 'application/octet-stream',
+        'Content-Length': data.length,
+      }).end(data);
+    });
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// --- Reading the canvas ------------------------------------------------------------------------
+
+const tables = JSON.parse(fs.readFileSync(path.join(referenceFolder, 'glyphs.json'), 'utf8'));
+const glyphIndex = new Map();  // rows joined -> the lowest code with that bitmap
+tables.glyphs.forEach((glyphRows, code) => {
+  const key = glyphRows.join(',');
+  if (!glyphIndex.has(key)) glyphIndex.set(key, code);
+});
+const colourIndex = new Map();
+tables.colours.forEach((rgb, index) => { if (!colourIndex.has(rgb)) colourIndex.set(rgb, index); });
+
+function rgbAt(rgba, x, y) {
+  const i = (y * frameWidth + x) * 4;
+  return (rgba[i] << 16) | (rgba[i + 1] << 8) | rgba[i + 2];
+}
+
+// One cell as the acceptance suite's screen reader reads it: exactly one glyph in at most two
+// text colours; one colour is a blank on a background (0-7) or else the full block; when a glyph
+// and its inverse both fit, the lower code wins.
+function decodeCell(rgba, row, column) {
+  const x0 = (column - 1) * cellWidth;
+  const y0 = (row - 1) * cellHeight;
+  const colours = [];
+  const mask = [];
+  for (let y = 0; y < cellHeight; y += 1) {
+    let bits = 0;
+    for (let x = 0; x < cellWidth; x += 1) {
+      const rgb = rgbAt(rgba, x0 + x, y0 + y);
+      const index = colourIndex.get(rgb);
+      if (index === undefined) {
+        throw new Error(`row ${row}, column ${column}: pixel #${rgb.toString(16)} is no text colour`);
+      }
+      if (colours.length === 0) colours.push(index);
+      if (index === colours[0]) {
+        bits |= 0x80 >> x;
+      } else if (colours.length === 1 || colours[1] === index) {
+        colours[1] = index;
+      } else {
+        throw new Error(`row ${row}, column ${column} holds three colours`);
+      }
+    }
+    mask.push(bits);
+  }
+  if (colours.length === 1) {
+    return colours[0] <= 7 ? { code: 32, foreground: -1, background: colours[0] }
+      : { code: 219, foreground: colours[0], background: -1 };
+  }
+  let best = null;
+  const consider = (lit, foreground, background) => {
+    if (background > 7) return;
+    const code = glyphIndex.get(lit.join(','));
+    if (code !== undefined && (best === null || code < best.code)) {
+      best = { code, foreground, background };
+    }
+  };
+  consider(mask, colours[0], colours[1]);
+  consider(mask.map((bits) => ~bits & 0xFF), colours[1], colours[0]);
+  if (best === null) throw new Error(`row ${row}, column ${column} matches no glyph`);
+  return best;
+}
+
+function decodeScreen(rgba) {
+  const cells = [];
+  for (let row = 1; row <= rows; row += 1) {
+    for (let column = 1; column <= columns; column += 1) cells.push(decodeCell(rgba, row, column));
+  }
+  const at = (row, column) => cells[(row - 1) * columns + column - 1];
+  const rowText = (row) => {
+    let text = '';
+    for (let column = 1; column <= columns; column += 1) {
+      const { code } = at(row, column);
+      text += code >= 32 && code <= 126 ? String.fromCharCode(code) : '\u00B7';
+    }
+    return text;
+  };
+  const rowTrimmed = (row) => rowText(row).trimEnd();
+  const text = () => Array.from({ length: rows }, (_, i) => `${String(i + 1).padStart(2)}|${rowTrimmed(i + 1)}`).join('\n');
+  return { cells, at, rowText, rowTrimmed, text };
+}
+
+// The canvas's pixels and the page's text rows, taken in one turn of the page's event loop so
+// that no picture is drawn between them.
+async function look(page) {
+  const seen = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let binary = '';
+    for (let i = 0; i < data.length; i += 0x8000) {
+      binary += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+    }
+    const textRows = [...document.querySelectorAll('#rows > div')].map((row) => row.textContent);
+    return { pixels: btoa(binary), textRows };
+  });
+  return { rgba: Buffer.from(seen.pixels, 'base64'), textRows: seen.textRows };
+}
+
+async function waitFor(page, what, condition, timeout = defaultWait) {
+  const end = Date.now() + timeout;
+  let last = 'nothing decoded yet';
+  for (;;) {
+    try {
+      const seen = await look(page);
+      const screen = decodeScreen(seen.rgba);
+      if (condition(screen)) return { ...seen, screen };
+      last = screen.text();
+    } catch (error) {
+      last = error.message;
+    }
+    if (Date.now() > end) throw new Error(`no ${what} within ${timeout} ms; the screen:\n${last}`);
+    await sleep(50);
+  }
+}
+
+// --- The game as the player sees it (tests/acceptance/game_play.cpp) ---------------------------
+
+const gameForeground = 8;
+const gameBackground = 0;
+const endingForeground = 14;
+const endingBackground = 1;
+const closingPrompt = 'Press any key to continue';
+const anyText = '\u0001';
+
+// Exits and description rows of locations 1 to 8.
+const locations = [
+  { exits: 'EAST', rows: 2 }, { exits: 'NORTH, SOUTH, OR WEST', rows: 2 }, { exits: 'NORTH', rows: 3 },
+  { exits: 'EAST OR SOUTH', rows: 3 }, { exits: 'WEST OR SOUTH', rows: 2 },
+  { exits: 'NORTH OR SOUTH', rows: 2 }, { exits: 'NORTH OR EAST', rows: 3 }, { exits: 'WEST', rows: 6 },
+];
+const promptRow = (location) => 17 + locations[location - 1].rows;
+
+// The countdown in row 2, columns 32-42, " mmm:ss.sss", as seconds; null when it is not there.
+function countdown(screen) {
+  const row = screen.rowText(2);
+  if (row.slice(0, 31).trim() !== '' || row.slice(42).trim() !== '') return null;
+  const match = /^ +(-?\d+):( ?\d\d?\.\d{3})$/.exec(row.slice(31, 42));
+  return match ? Number(match[1]) * 60 + Number(match[2]) : null;
+}
+
+function coloursAre(screen, foreground, background) {
+  return screen.cells.every((cell) => (cell.background === -1 || cell.background === background) &&
+                                      (cell.foreground === -1 || cell.foreground === foreground));
+}
+
+const atTurn = (location) => (screen) =>
+  countdown(screen) !== null && screen.rowTrimmed(promptRow(location)) === '>';
+
+// The turn screen's fixed rows and the compass of the location.
+function checkTurn(screen, location) {
+  const { exits } = locations[location - 1];
+  const has = (way) => exits.includes(way);
+  assert.equal(screen.rowTrimmed(5), `${' '.repeat(22)}/The Casebook of Detective Vellam\\`);
+  assert.equal(screen.rowTrimmed(10), `${' '.repeat(33)}Tarrowgate`);
+  assert.equal(screen.rowTrimmed(11), has('NORTH') ? `${' '.repeat(38)}N` : '');
+  assert.equal(screen.rowTrimmed(12),
+               `*---------------------------------* ${has('WEST') ? 'W' : ' '} + ${has('EAST') ? 'E' : ' '} *------------------------------------*`);
+  assert.equal(screen.rowTrimmed(13), has('SOUTH') ? `${' '.repeat(38)}S` : '');
+  assert.equal(screen.rowTrimmed(15), 'If you are stuck just type HELP.');
+  for (let row = 17; row < promptRow(location); row += 1) assert.notEqual(screen.rowTrimmed(row), '');
+  assert.ok(coloursAre(screen, gameForeground, gameBackground), 'dark grey on black');
+}
+
+// Rows from row 1: anyText a row with text, '' blank, else the exact text; rows after are blank
+// except row 25 with the closing prompt when `closing` is set.
+function layoutIs(screen, expected, closing = false) {
+  for (let row = 1; row <= rows; row += 1) {
+    const shown = screen.rowTrimmed(row);
+    if (closing && row === rows) {
+      if (shown !== closingPrompt) return false;
+    } else if (expected[row - 1] === anyText) {
+      if (shown === '') return false;
+    } else if (shown !== (expected[row - 1] || '').trimEnd()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+const briefingLayout = ['', '', anyText, anyText, anyText, anyText, anyText, anyText, anyText,
+  anyText, anyText, '', 'The Adventure begins...now.', '', 'Press any key to Continue...'];
+const helpLayout = [
+  'HERE ARE SOME BASIC COMMANDS THAT CAN BE USED IN THE GAME...', '',
+  'LOOK                         - CHECK FOR AVAILABLE EXITS',
+  'NORTH, EAST ,SOUTH, AND WEST - MOVE TO AN AVAILABLE LOCATION',
+  'EXAMINE (OBJECT)             - EXAMINE AN OBJECT', 'USE (OBJECT)                 - USE AN OBJECT',
+  'READ (OBJECT)                - READ AN OBJECT',
+  'TAKE (OBJECT)                - TAKE OR MOVE AN OBJECT',
+  'TALK                         - TALK TO SOMEONE',
+  "PRESENT EVIDENCE             - WHEN YOU THINK YOU'VE SOLVED THE CASE",
+  'INVENTORY                    - VIEW YOUR INVENTORY', 'HELP                         - VIEW THIS SCREEN',
+  'END                          - END GAME', '', 'PRESS ANY KEY...'];
+const confessionFirstPage = [anyText, '', anyText, '', anyText, '', anyText, anyText, '', anyText,
+  anyText, anyText, '', anyText, anyText, '', anyText, ''];
+const confessionSecondPage = [anyText, anyText, '', anyText, '', anyText, '', anyText, anyText, '',
+  anyText, '', 'Stay Tuned...for another thrilling episode of...', '',
+  'The Casebook of Detective Vellam Episode 13: Quillmere'];
+const exitsLayout = (location) => [locations[location - 1].exits, '', 'PRESS ANY KEY...'];
+
+async function caseIsOver(page) {
+  return page.evaluate(() => !document.getElementById('over').hidden);
+}
+
+// A waiting screen empties the keystroke buffer first, so a key sent a moment too early is lost:
+// the key is sent again once the screen has stood for three seconds.
+async function dismiss(page) {
+  const { screen: waiting } = await waitFor(page, 'screen', () => true);
+  const before = waiting.text();
+  for (let attempt = 0; attempt < 4; attempt += 1) {
+    await sleep(100);
+    await page.keyboard.press('Space');
+    try {
+      await waitFor(page, 'change after a key', (screen) => screen.text() !== before, 3000);
+      return;
+    } catch (error) {
+      if (await caseIsOver(page)) return;
+    }
+  }
+  throw new Error(`four keys did not move on from\n${before}`);
+}
+
+async function enterCommand(page, location, command) {
+  await waitFor(page, `the prompt of location ${location}`, atTurn(location));
+  await page.keyboard.type(command);
+  const echoed = `> ${command.toUpperCase()}`;
+  await waitFor(page, `"${echoed}" on the prompt row`,
+                (screen) => screen.rowTrimmed(promptRow(location)) === echoed);
+  await page.keyboard.press('Enter');
+}
+
+async function showsThenBack(page, location, what, layout) {
+  await waitFor(page, what, (screen) => layoutIs(screen, layout));
+  await dismiss(page);
+  return waitFor(page, `the prompt of location ${location}`, atTurn(location));
+}
+
+// --- Comparing with the desktop window ---------------------------------------------------------
+
+function readPpm(name) {
+  const data = fs.readFileSync(path.join(referenceFolder, name));
+  const header = /^P6\s+(\d+)\s+(\d+)\s+255\s/.exec(data.subarray(0, 32).toString('latin1'));
+  assert.ok(header, `${name} is not a PPM picture`);
+  assert.deepEqual([Number(header[1]), Number(header[2])], [frameWidth, frameHeight]);
+  return data.subarray(header[0].length);
+}
+
+// The cells whose pixels differ between the canvas and the desktop window's picture.
+function differingCells(rgba, ppm, skipped = () => false) {
+  const differing = [];
+  for (let row = 1; row <= rows; row += 1) {
+    for (let column = 1; column <= columns; column += 1) {
+      if (skipped(row, column)) continue;
+      let same = true;
+      for (let y = (row - 1) * cellHeight; same && y < row * cellHeight; y += 1) {
+        for (let x = (column - 1) * cellWidth; same && x < column * cellWidth; x += 1) {
+          const p = y * frameWidth + x;
+          same = rgba[p * 4] === ppm[p * 3] && rgba[p * 4 + 1] === ppm[p * 3 + 1] &&
+                 rgba[p * 4 + 2] === ppm[p * 3 + 2];
+        }
+      }
+      if (!same) differing.push(`row ${row} column ${column}`);
+    }
+  }
+  return differing;
+}
+
+// The document's rows say what the picture shows: every character the canvas shows as printable
+// ASCII stands in the same column of the row's text.
+function checkTextRows(seen) {
+  assert.equal(seen.textRows.length, rows);
+  for (let row = 1; row <= rows; row += 1) {
+    const shown = seen.screen.rowText(row);
+    const text = seen.textRows[row - 1].padEnd(columns);
+    for (let column = 0; column < columns; column += 1) {
+      if (shown[column] !== '\u00B7') {
+        assert.equal(text[column], shown[column], `row ${row} column ${column + 1} of the text`);
+      }
+    }
+  }
+}
+
+// --- The browser -------------------------------------------------------------------------------
+
+let browser;
+let server;
+let origin;
+
+before(async () => {
+  for (const folder of [pageFolder, faultsFolder]) {
+    if (!fs.existsSync(path.join(folder, 'tarrowgate.wasm'))) {
+      throw new Error(`${folder} holds no web build: run scripts/web build first`);
+    }
+  }
+  server = await startServer({ game: pageFolder, faults: faultsFolder });
+  origin = `http://127.0.0.1:${server.address().port}`;
+  browser = await puppeteer.launch({
+    executablePath: setting('CHROMIUM'),
+    headless: true,
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+           '--disable-background-networking', '--disable-component-update', '--disable-sync',
+           `--user-data-dir=${fs.mkdtempSync(path.join(os.tmpdir(), 'tarrowgate-web-'))}`],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+// A fresh page at `address`, waiting for the runtime (the first visit registers the page's
+// service worker and loads once more).
+async function openGame(address, viewport = { width: 1024, height: 768 }) {
+  const page = await browser.newPage();
+  await page.setViewport(viewport);
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(error.message));
+  await page.goto(`${origin}${address}`);
+  // The runtime has started when the canvas takes the keys (or a box of the runtime is up).
+  await page.waitForFunction(() => window.crossOriginIsolated && window.tarrowgatePage &&
+                             (document.activeElement === document.getElementById('screen') ||
+                              document.getElementById('box').open),
+                             { timeout: 2 * defaultWait });
+  page.problems = problems;
+  return page;
+}
+
+async function saveShot(page, name) {
+  await page.screenshot({ path: path.join(artifactFolder, name) }).catch(() => {});
+}
+
+test('briefing, first turn and help screen as the desktop window shows them; LOOK', async () => {
+  const page = await openGame('/game/', { width: 1400, height: 900 });
+  try {
+    let seen = await waitFor(page, 'the briefing', (screen) => layoutIs(screen, briefingLayout));
+    assert.deepEqual(differingCells(seen.rgba, readPpm('briefing.ppm')), []);
+    checkTextRows(seen);
+    // Scaled by whole multiples: twice in a 1400x900 view, pixels never smoothed.
+    const size = await page.$eval('#screen', (canvas) =>
+      [canvas.getBoundingClientRect().width, canvas.getBoundingClientRect().height,
+       getComputedStyle(canvas).imageRendering]);
+    assert.deepEqual(size.slice(0, 2), [1280, 800]);
+    assert.ok(['pixelated', 'crisp-edges'].includes(size[2]), size[2]);
+
+    await dismiss(page);
+    await waitFor(page, 'the blank second screen', (screen) => layoutIs(screen, []));
+    await dismiss(page);
+    seen = await waitFor(page, 'the first turn', atTurn(1));
+    checkTurn(seen.screen, 1);
+    assert.ok(countdown(seen.screen) <= 1800.5 && countdown(seen.screen) > 1790);
+    // The countdown is the one field that differs in time.
+    const inCountdown = (row, column) => row === 2 && column >= 32 && column <= 42;
+    assert.deepEqual(differingCells(seen.rgba, readPpm('first_turn.ppm'), inCountdown), []);
+    checkTextRows(seen);
+    await saveShot(page, 'web_first_turn.png');
+
+    await enterCommand(page, 1, 'HELP');
+    seen = await waitFor(page, 'the help screen', (screen) => layoutIs(screen, helpLayout));
+    assert.deepEqual(differingCells(seen.rgba, readPpm('help.ppm')), []);
+    checkTextRows(seen);
+    await dismiss(page);
+
+    await enterCommand(page, 1, 'LOOK');
+    seen = await waitFor(page, 'the exits', (screen) => layoutIs(screen, exitsLayout(1)));
+    checkTextRows(seen);
+    // What changed after the command is read out.
+    await page.waitForFunction(() => document.getElementById('spoken').textContent.includes('EAST'),
+                               { timeout: 5000 });
+    const spoken = await page.$eval('#spoken', (element) => element.textContent);
+    assert.deepEqual(spoken.split('\n'), ['EAST', 'PRESS ANY KEY...']);
+    assert.deepEqual(page.problems, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('keys the browser would take go to the game; Alt+Enter switches full screen; Break ends', async () => {
+  const page = await openGame('/game/');
+  try {
+    await waitFor(page, 'the briefing', (screen) => layoutIs(screen, briefingLayout));
+    await dismiss(page);
+    await waitFor(page, 'the blank second screen', (screen) => layoutIs(screen, []));
+    await dismiss(page);
+    await waitFor(page, 'the first turn', atTurn(1));
+    await page.evaluate(() => {
+      window.keptByBrowser = [];
+      window.addEventListener('keydown', (event) => {
+        if (!event.defaultPrevented) window.keptByBrowser.push(event.key);
+      });
+    });
+    await page.keyboard.type('lo');
+    for (const key of ['Backspace', 'Tab', 'F1', 'ArrowUp', 'ArrowLeft', 'Slash', 'Quote']) {
+      await page.keyboard.press(key);
+    }
+    await page.keyboard.type('ok');
+    await waitFor(page, '"> LOK" on the prompt row', (screen) => screen.rowTrimmed(promptRow(1)) === '> LOK');
+    assert.deepEqual(await page.evaluate(() => window.keptByBrowser), []);
+    assert.ok(await page.evaluate(() => document.activeElement.id === 'screen'), 'Tab kept the focus');
+
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Alt');
+    await page.waitForFunction(() => document.fullscreenElement?.id === 'stage', { timeout: 5000 });
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Alt');
+    await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
+    // Alt+Enter is not a command: the typed text stands.
+    assert.equal(decodeScreen((await look(page)).rgba).rowTrimmed(promptRow(1)), '> LOK');
+
+    // Break (Ctrl+Pause) ends the case at once, without the closing prompt.
+    await page.keyboard.down('Control');
+    await page.keyboard.press('Pause');
+    await page.keyboard.up('Control');
+    assert.equal(await overText(page), 'The case is over.');
+    assert.equal(decodeScreen((await look(page)).rgba).rowTrimmed(promptRow(1)), '> LOK');
+  } finally {
+    await page.close();
+  }
+});
+
+test('Pause holds the picture until the next key, which only resumes', async () => {
+  const page = await openGame('/game/');
+  try {
+    await waitFor(page, 'the briefing', (screen) => layoutIs(screen, briefingLayout));
+    await dismiss(page);
+    await waitFor(page, 'the blank second screen', (screen) => layoutIs(screen, []));
+    await dismiss(page);
+    await waitFor(page, 'the first turn', atTurn(1));
+    await page.keyboard.press('Pause');
+    await sleep(300);
+    const held = await look(page);
+    const pictures = await page.evaluate(() => window.tarrowgatePage.stats.pictures);
+    await sleep(1200);
+    const later = await look(page);
+    assert.ok(held.rgba.equals(later.rgba), 'the picture changed while paused');
+    assert.equal(await page.evaluate(() => window.tarrowgatePage.stats.pictures), pictures);
+
+    await page.keyboard.press('KeyX');
+    const before = countdown(decodeScreen(held.rgba));
+    const { screen } = await waitFor(page, 'the countdown running again',
+                                     (current) => countdown(current) !== null && countdown(current) < before - 0.5);
+    assert.equal(screen.rowTrimmed(promptRow(1)), '>', 'the key that resumed was typed');
+  } finally {
+    await page.close();
+  }
+});
+
+async function boxShown(page) {
+  await page.waitForSelector('#box[open]', { timeout: defaultWait });
+  return page.evaluate(() => ({
+    caption: document.getElementById('box-caption').textContent,
+    text: document.getElementById('box-text').textContent,
+    buttons: [...document.querySelectorAll('#box-buttons button')].map((b) => b.textContent),
+    focused: document.activeElement.textContent,
+  }));
+}
+
+async function overText(page) {
+  await page.waitForFunction(() => !document.getElementById('over').hidden, { timeout: 5000 });
+  return page.$eval('#over-text', (element) => element.textContent);
+}
+
+test('a forced runtime error shows its dialog: Yes goes on into the game, No ends the case', async () => {
+  let page = await openGame('/faults/?fault=error:5');
+  try {
+    const box = await boxShown(page);
+    assert.equal(box.caption, 'Unhandled Error #5');
+    assert.match(box.text, /^Line: \d+ \(in main module\)\nIllegal function call\nContinue\?$/);
+    assert.deepEqual(box.buttons, ['Yes', 'No']);
+    assert.equal(box.focused, 'Yes');
+    await page.click('#box-buttons button:first-child');
+    await waitFor(page, 'the briefing after Yes', (screen) => layoutIs(screen, briefingLayout));
+    assert.equal(await page.evaluate(() => document.getElementById('box').open), false);
+  } finally {
+    await page.close();
+  }
+
+  page = await openGame('/faults/?fault=error:5');
+  try {
+    await boxShown(page);
+    await page.keyboard.press('KeyN');  // the key answers as on the desktop's box
+    assert.equal(await overText(page), 'The case is over.');
+  } finally {
+    await page.close();
+  }
+
+  page = await openGame('/faults/?fault=critical:512');
+  try {
+    const box = await boxShown(page);
+    assert.deepEqual([box.caption, box.text, box.buttons], ['Critical Error #12', 'Out of memory', ['OK']]);
+    await page.keyboard.press('Enter');
+    assert.equal(await overText(page), 'The case is over: the program stopped on an error.');
+  } finally {
+    await page.close();
+  }
+});
+
+test('every location, a conversation, the win, the closing prompt and the end of the case', async () => {
+  const page = await openGame('/game/');
+  try {
+    await waitFor(page, 'the briefing', (screen) => layoutIs(screen, briefingLayout));
+    await dismiss(page);
+    await waitFor(page, 'the blank second screen', (screen) => layoutIs(screen, []));
+    await dismiss(page);
+    const route = [[1, 'GO EAST', 2], [2, 'GO SOUTH', 3], [3, 'NORTH', 2], [2, 'N', 4], [4, 'E', 5],
+                   [5, 'SOUTH', 6], [6, 'GO SOUTH', 7], [7, 'EAST', 8]];
+    for (const [from, command, to] of route) {
+      await enterCommand(page, from, command);
+      const { screen } = await waitFor(page, `the prompt of location ${to}`, atTurn(to));
+      checkTurn(screen, to);
+      if (to === 3) {
+        // A conversation with the witness in the waiting room.
+        await enterCommand(page, 3, 'EXAMINE BEN');
+        await showsThenBack(page, 3, 'Ben examined',
+                            [anyText, anyText, anyText, '', 'TALK TO BEN', 'TELL ME WHAT HAPPENED']);
+        await enterCommand(page, 3, 'TALK TO BEN');
+        await showsThenBack(page, 3, "Ben's answer", [anyText, anyText, anyText, anyText]);
+        await enterCommand(page, 3, 'TELL ME WHAT HAPPENED');
+        await showsThenBack(page, 3, "Ben's account", [anyText, anyText, anyText, anyText]);
+      }
+    }
+    await enterCommand(page, 8, 'PRESENT EVIDENCE');
+    const confession = (layout, closing = false) => (screen) =>
+      layoutIs(screen, layout, closing) && coloursAre(screen, endingForeground, endingBackground);
+    await waitFor(page, 'the first confession page', confession(confessionFirstPage));
+    await saveShot(page, 'web_confession.png');
+    await dismiss(page);
+    await waitFor(page, 'the second confession page', confession(confessionSecondPage));
+    await dismiss(page);
+    await waitFor(page, 'the closing prompt under the second page',
+                  confession(confessionSecondPage, true));
+    await dismiss(page);
+    assert.equal(await overText(page), 'The case is over.');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
+    // Starting again loads the case afresh.
+    await page.click('#again');
+    await waitFor(page, 'the briefing again', (current) => layoutIs(current, briefingLayout));
+    assert.deepEqual(page.problems, []);
+  } finally {
+    await page.close();
+  }
+});
