@@ -97,6 +97,22 @@ int32_t upload_frame_texture(const FramePicture& frame) {
     return static_cast<int32_t>(index) + 1;
 }
 
+bool update_frame_texture_rows(int32_t handle, const FramePicture& frame, int32_t top,
+                               int32_t bottom) {
+    FrameTexture* texture = find_frame_texture(handle);
+    if (texture == nullptr || texture->kind != TextureKind::exact ||
+        texture->width != frame.width || texture->height != frame.height || top < 0 ||
+        bottom >= frame.height || bottom < top) {
+        return false;
+    }
+    glBindTexture(GL_TEXTURE_2D, texture->name);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, top, frame.width, bottom - top + 1, GL_BGRA,
+                    GL_UNSIGNED_BYTE, frame.pixels + static_cast<size_t>(top) * frame.width);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    ++texture_table().uploads;
+    return true;
+}
+
 FrameTexture& band_texture() {
     FrameTexture& band = texture_table().band;
     if (band.in_use) return band;

@@ -375,7 +375,18 @@ FrameChoice take_frame_for_display() {
 FramePicture frame_picture(int32_t slot) {
     if (slot < 0 || slot >= frame_slot_count) return {};
     const DisplayFrame& frame = exchange.slots[slot];
-    return FramePicture{frame.pixels.get(), frame.width, frame.height};
+    return FramePicture{frame.pixels.get(), frame.width, frame.height, frame.serial.load()};
+}
+
+bool frame_waiting() {
+    const int32_t current = frame_on_screen();
+    const int64_t current_serial = current >= 0 ? exchange.slots[current].serial.load() : 0;
+    for (const DisplayFrame& slot : exchange.slots) {
+        if (slot.state.load() == FrameState::ready && slot.serial.load() > current_serial) {
+            return true;
+        }
+    }
+    return false;
 }
 
 int64_t latest_frame_serial() { return exchange.latest_frame_serial.load(); }

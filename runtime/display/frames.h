@@ -63,11 +63,14 @@ FrameChoice take_frame_for_display();
 struct FramePicture {
     const uint32_t* pixels = nullptr;  // width x height 0xAARRGGBB words, top row first
     int32_t width = 0, height = 0;
+    int64_t serial = 0;
 };
 FramePicture frame_picture(int32_t slot);
 
 // The slot on screen; -1 when none is.
 int32_t frame_on_screen();
+// True when a ready frame newer than the one on screen waits for the presenter.
+bool frame_waiting();
 
 // The serial of the builder's newest pass (it advances even when nothing changed, so the
 // presenter repaints), and the presenter's record of the serial it last showed.

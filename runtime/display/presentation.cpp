@@ -1,5 +1,6 @@
 #include "runtime/display/presentation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -168,9 +169,45 @@ int32_t redisplay_interval_ms(double display_rate) {
     return interval < 1 ? 1 : interval;
 }
 
-bool presentation_needed(int64_t latest_frame_serial, int64_t presented_frame_serial,
-                         bool new_frame_chosen, bool fullscreen_change_pending,
-                         bool reshape_pending) {
-    return latest_frame_serial != presented_frame_serial || new_frame_chosen ||
-           fullscreen_change_pending || reshape_pending;
+PresentationStep decide_presentation(const PresentationState& state) {
+    if (state.exposed || state.fullscreen_change || state.reshape_pending) {
+        return PresentationStep::whole_picture;
+    }
+    if (!state.new_picture) return PresentationStep::nothing;
+    return state.back_buffer_whole ? PresentationStep::changed_rectangle
+                                   : PresentationStep::whole_picture;
+}
+
+PixelRect changed_rectangle(const uint32_t* before, const uint32_t* after, int32_t width,
+                            int32_t height, int32_t margin) {
+    const auto row_bytes = static_cast<size_t>(width) * sizeof(uint32_t);
+    auto row_of = [width](const uint32_t* pixels, int32_t y) {
+        return pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
+    };
+    int32_t top = 0;
+    while (top < height && std::memcmp(row_of(before, top), row_of(after, top), row_bytes) == 0) {
+        ++top;
+    }
+    if (top == height) return PixelRect{};
+    int32_t bottom = height - 1;
+    while (std::memcmp(row_of(before, bottom), row_of(after, bottom), row_bytes) == 0) --bottom;
+    int32_t left = width, right = -1;
+    for (int32_t y = top; y <= bottom; ++y) {
+        const uint32_t* old_row = row_of(before, y);
+        const uint32_t* new_row = row_of(after, y);
+        for (int32_t x = 0; x < left; ++x) {
+            if (old_row[x] != new_row[x]) {
+                left = x;
+                break;
+            }
+        }
+        for (int32_t x = width - 1; x > right; --x) {
+            if (old_row[x] != new_row[x]) {
+                right = x;
+                break;
+            }
+        }
+    }
+    return PixelRect{std::max(0, left - margin), std::max(0, top - margin),
+                     std::min(width - 1, right + margin), std::min(height - 1, bottom + margin)};
 }

@@ -82,7 +82,22 @@ void pad_frame_pixels(const uint32_t* pixels, int32_t width, int32_t height, uin
 // The timer interval after tick_redisplay's 4 ms sleep: 1000 / rate - 4, at least 1.
 int32_t redisplay_interval_ms(double display_rate);
 
-// Whether a presentation pass draws (and swaps) at all.
-bool presentation_needed(int64_t latest_frame_serial, int64_t presented_frame_serial,
-                         bool new_frame_chosen, bool fullscreen_change_pending,
-                         bool reshape_pending);
+// What a presentation pass puts on the screen. A picture that did not change is not presented
+// again; a window the window system exposed, reshaped or switched gets the whole picture; a new
+// frame gets only the rectangle that changed when the window can present a part of its back
+// buffer (the back buffer then always holds the whole last picture).
+enum class PresentationStep { nothing, changed_rectangle, whole_picture };
+struct PresentationState {
+    bool new_picture = false;       // a frame other than the one drawn last (never while paused)
+    bool exposed = false;           // the window system asked for the picture again
+    bool fullscreen_change = false;
+    bool reshape_pending = false;
+    bool back_buffer_whole = false;  // the back buffer holds the whole last picture
+};
+PresentationStep decide_presentation(const PresentationState& state);
+
+// The smallest rectangle holding every pixel in which two frames of `width` x `height` differ,
+// grown by `margin` pixels on every side and kept inside the frame (smoothed scaling blends a
+// pixel's neighbours into it). Empty (right < left) when they are equal.
+PixelRect changed_rectangle(const uint32_t* before, const uint32_t* after, int32_t width,
+                            int32_t height, int32_t margin);

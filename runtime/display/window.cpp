@@ -5,9 +5,11 @@
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
+#include <GL/glx.h>
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "runtime/core/errors.h"
@@ -16,6 +18,7 @@
 #include "runtime/display/presentation.h"
 #include "runtime/display/private/frame_textures.h"
 #include "runtime/display/private/window_internal.h"
+#include "runtime/display/private/x_exposures.h"
 #include "runtime/display/private/x_key_log.h"
 #include "runtime/display/window_identity.h"
 #include "runtime/input/key_intake.h"
@@ -49,9 +52,22 @@ struct WindowState {
     bool presenting = false;
     bool window_open = false;
     bool drawing_mode_set = false;  // forgotten at every reshape
-    int32_t frame_texture = 0;  // handle of the texture made from the frame on screen
+    int32_t frame_texture = 0;  // handle of the texture holding the picture last presented
+    // The frame drawn last, by serial, and a copy of its pixels: the next frame's changes are
+    // found against it.
+    int64_t drawn_serial = 0;
+    std::vector<uint32_t> drawn_pixels;
+    int32_t drawn_width = 0, drawn_height = 0;
+    // Copies a rectangle of the back buffer to the screen; null when the GL has no such call,
+    // and every presentation then swaps the whole picture.
+    PFNGLXCOPYSUBBUFFERMESAPROC copy_sub_buffer = nullptr;
+    // The back buffer holds the whole last picture: only ever true while presenting by copying,
+    // since a swap leaves the back buffer undefined.
+    bool back_buffer_whole = false;
+    bool back_buffer_refill = false;  // a swap left it undefined: the next pass draws it whole
     TriangleBatch batch;
     int32_t presentations = 0;
+    int32_t partial_presentations = 0;
     int32_t swaps = 0;
     bool framebuffer_objects = false;
 };
@@ -152,18 +168,71 @@ void ask_for_window_size(WindowState& state) {
     glutPostRedisplay();
 }
 
+// The window's pixel rectangle as the GL counts it: from the bottom-left corner.
+struct GlRect {
+    GLint x = 0, y = 0;
+    GLsizei width = 0, height = 0;
+};
+GlRect gl_rect(const PixelRect& rect, int32_t window_height) {
+    return GlRect{rect.left, window_height - 1 - rect.bottom, rect.right - rect.left + 1,
+                  rect.bottom - rect.top + 1};
+}
+
+// A copy from the back buffer must lie inside the drawable; while a resize is on its way the
+// window's recorded size and the drawable's may differ, and a whole swap is the safe way then.
+bool drawable_has_window_size(const WindowState& state) {
+    Display* display = glXGetCurrentDisplay();
+    const GLXDrawable drawable = glXGetCurrentDrawable();
+    if (display == nullptr || drawable == 0) return false;
+    unsigned width = 0, height = 0;
+    glXQueryDrawable(display, drawable, GLX_WIDTH, &width);
+    glXQueryDrawable(display, drawable, GLX_HEIGHT, &height);
+    return static_cast<int32_t>(width) == state.window_width &&
+           static_cast<int32_t>(height) == state.window_height;
+}
+
+// Keeps the texture and the copy of the drawn frame in step with a new frame; returns the
+// rectangle of frame pixels that changed (the whole frame when it cannot tell).
+PixelRect take_in_new_frame(WindowState& state, const FramePicture& frame, bool whole) {
+    const PixelRect all{0, 0, frame.width - 1, frame.height - 1};
+    const bool same_size = state.drawn_width == frame.width && state.drawn_height == frame.height;
+    // Smoothed scaling blends each pixel's neighbours into it: one more pixel all round.
+    const PixelRect changed =
+        same_size ? changed_rectangle(state.drawn_pixels.data(), frame.pixels, frame.width,
+                                      frame.height, 1)
+                  : all;
+    if (changed.right >= changed.left &&
+        !update_frame_texture_rows(state.frame_texture, frame, changed.top, changed.bottom)) {
+        if (state.frame_texture != 0) delete_frame_texture(state.frame_texture);
+        state.frame_texture = upload_frame_texture(frame);
+    }
+    const size_t pixel_count = static_cast<size_t>(frame.width) * frame.height;
+    state.drawn_pixels.assign(frame.pixels, frame.pixels + pixel_count);
+    state.drawn_width = frame.width;
+    state.drawn_height = frame.height;
+    state.drawn_serial = frame.serial;
+    return whole ? all : changed;
+}
+
 void presentation_pass(WindowState& state) {
     // Read before the choice, so a frame finished meanwhile still counts as not presented.
     const int64_t latest = latest_frame_serial();
-    const int32_t shown_before = frame_on_screen();
     const FrameChoice choice = take_frame_for_display();
     if (choice.slot < 0) return;
-    const bool fullscreen_change = state.fullscreen.request && !state.reshape_requested;
-    if (!presentation_needed(latest, presented_frame_serial(), choice.is_new, fullscreen_change,
-                             state.reshape_pending)) {
+    const FramePicture frame = frame_picture(choice.slot);
+    // While paused the window keeps the last picture it presented; an expose shows it again.
+    const bool paused = (runtime_signals().pause_requested.load() & 1) != 0;
+    PresentationState situation;
+    situation.new_picture = frame.serial != state.drawn_serial && !paused;
+    situation.exposed = take_exposure() || state.back_buffer_refill;
+    situation.fullscreen_change = state.fullscreen.request && !state.reshape_requested;
+    situation.reshape_pending = state.reshape_pending;
+    situation.back_buffer_whole = state.back_buffer_whole;
+    const PresentationStep step = decide_presentation(situation);
+    if (step == PresentationStep::nothing) {
+        mark_presented(latest);
         return;
     }
-    const FramePicture frame = frame_picture(choice.slot);
     state.frame_width = frame.width;
     state.frame_height = frame.height;
     state.reshape_pending = false;
@@ -195,12 +264,10 @@ void presentation_pass(WindowState& state) {
     const Viewport viewport =
         compute_viewport(frame.width, frame.height, state.window_width, state.window_height,
                          state.fullscreen.mode, state.fullscreen.smooth);
-
-    if (choice.slot != shown_before && state.frame_texture != 0) {
-        delete_frame_texture(state.frame_texture);
-        state.frame_texture = 0;
-    }
-    if (choice.is_new || state.frame_texture == 0) state.frame_texture = upload_frame_texture(frame);
+    const bool whole = step == PresentationStep::whole_picture;
+    const PixelRect changed = situation.new_picture || state.frame_texture == 0
+                                  ? take_in_new_frame(state, frame, whole)
+                                  : PixelRect{0, 0, frame.width - 1, frame.height - 1};
     if (state.frame_texture == 0) {
         show_alert("Invalid software_screen_hardware_frame!!");
         return;
@@ -210,33 +277,89 @@ void presentation_pass(WindowState& state) {
         show_alert("Invalid software_screen_hardware_frame!");
         return;
     }
-    // A window with no area (mid-reshape) shows nothing; the frame counts as not yet presented,
-    // so the pass after the reshape draws it.
-    if (viewport_is_empty(viewport)) return;
-
-    // Nothing here draws off screen, so the window is always the draw target.
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    set_drawing_mode(state.window_width, state.window_height);
-    // The bands first: rounded up to whole pixels, the first one reaches into the frame's first
-    // column, which the frame then paints over.
-    if (viewport.bars != Bands::none) {
-        const LetterboxBands bands = letterbox_bands(viewport, frame.width, frame.height,
-                                                     state.window_width, state.window_height);
-        add_band(viewport, bands.first);
-        add_band(viewport, bands.second);
+    // A window with no area (mid-reshape) shows nothing; the pass after the reshape draws it.
+    if (viewport_is_empty(viewport)) {
+        state.back_buffer_whole = false;
+        return;
     }
-    add_textured_rect(*texture, viewport.smooth,
-                      frame_rect_to_window(viewport, 0, 0, frame.width - 1, frame.height - 1), 0,
-                      0, frame.width - 1, frame.height - 1);
-    flush_triangles();
+    // A new frame that differs from the drawn one in no pixel leaves the screen as it is.
+    if (!whole && changed.right < changed.left) {
+        mark_presented(latest);
+        return;
+    }
 
+    set_drawing_mode(state.window_width, state.window_height);
+    auto draw_picture = [&] {
+        if (whole) {
+            // No depth test is used, so only the colours need clearing.
+            glClear(GL_COLOR_BUFFER_BIT);
+            // The bands first: rounded up to whole pixels, the first one reaches into the
+            // frame's first column, which the frame then paints over.
+            if (viewport.bars != Bands::none) {
+                const LetterboxBands bands = letterbox_bands(
+                    viewport, frame.width, frame.height, state.window_width, state.window_height);
+                add_band(viewport, bands.first);
+                add_band(viewport, bands.second);
+            }
+        }
+        add_textured_rect(*texture, viewport.smooth,
+                          frame_rect_to_window(viewport, 0, 0, frame.width - 1, frame.height - 1),
+                          0, 0, frame.width - 1, frame.height - 1);
+        flush_triangles();
+    };
+    if (state.copy_sub_buffer == nullptr || situation.reshape_pending || state.reshape_requested ||
+        !drawable_has_window_size(state)) {
+        draw_picture();
+        // A swap lets the GL take up a new window size. It leaves the back buffer undefined, so
+        // the next pass draws the whole picture there again and presents it by copying.
+        glutSwapBuffers();
+        state.back_buffer_whole = false;
+        state.back_buffer_refill = state.copy_sub_buffer != nullptr;
+    } else {
+        // A changed rectangle is drawn and shown alone; the rest of the back buffer already
+        // holds the last picture.
+        const PixelRect shown =
+            whole ? PixelRect{0, 0, state.window_width - 1, state.window_height - 1}
+                  : frame_rect_to_window(viewport, changed.left, changed.top, changed.right,
+                                         changed.bottom);
+        const GlRect target = gl_rect(shown, state.window_height);
+        if (!whole) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(target.x, target.y, target.width, target.height);
+        }
+        draw_picture();
+        if (!whole) glDisable(GL_SCISSOR_TEST);
+        state.copy_sub_buffer(glXGetCurrentDisplay(), glXGetCurrentDrawable(), target.x, target.y,
+                              target.width, target.height);
+        state.back_buffer_whole = true;
+        state.back_buffer_refill = false;
+    }
     mark_presented(latest);
     ++state.presentations;
-    // While paused the window keeps the last picture it swapped.
-    if ((runtime_signals().pause_requested.load() & 1) == 0) {
-        glutSwapBuffers();
-        ++state.swaps;
+    if (!whole) ++state.partial_presentations;
+    ++state.swaps;
+}
+
+// Whether the redisplay timer has anything for a presentation pass: a new frame, a frame held
+// back by a pause that has ended, an expose, a reshape or a full-screen change.
+bool presentation_due(const WindowState& state) {
+    if (frame_waiting() || exposure_pending() || state.reshape_pending) return true;
+    if (state.back_buffer_refill) return true;
+    if (state.fullscreen.request && !state.reshape_requested) return true;
+    const bool paused = (runtime_signals().pause_requested.load() & 1) != 0;
+    return !paused && frame_picture(frame_on_screen()).serial != state.drawn_serial;
+}
+
+// The GL's call for presenting part of the back buffer, when it has one.
+PFNGLXCOPYSUBBUFFERMESAPROC find_copy_sub_buffer() {
+    Display* display = glXGetCurrentDisplay();
+    if (display == nullptr) return nullptr;
+    const char* extensions = glXQueryExtensionsString(display, DefaultScreen(display));
+    if (extensions == nullptr || std::strstr(extensions, "GLX_MESA_copy_sub_buffer") == nullptr) {
+        return nullptr;
     }
+    return reinterpret_cast<PFNGLXCOPYSUBBUFFERMESAPROC>(
+        glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
 }
 
 // The mouse is registered with the window system but never read by this program.
@@ -283,6 +406,8 @@ void open_window(int argc, char** argv) {
     state.framebuffer_objects = glewIsSupported("GL_EXT_framebuffer_object") != GL_FALSE;
     band_texture();
     record_key_events();
+    watch_exposures();
+    state.copy_sub_buffer = find_copy_sub_buffer();
 
     glutDisplayFunc(present_frame);
     glutTimerFunc(8, tick_redisplay, 0);
@@ -313,7 +438,12 @@ void tick_redisplay(int) {
     // freeglut keeps timers after the window is gone, and a redisplay then would be an error.
     if (!state.window_open) return;
     retire_dispatched_key_events();
-    glutPostRedisplay();
+    if (presentation_due(state)) {
+        glutPostRedisplay();
+    } else if (latest_frame_serial() != presented_frame_serial()) {
+        // A builder pass that found nothing changed: the picture on the screen is already it.
+        mark_presented(latest_frame_serial());
+    }
     platform::sleep_ms(4);
     glutTimerFunc(static_cast<unsigned>(redisplay_interval_ms(state.display_rate)),
                   tick_redisplay, 0);
@@ -356,6 +486,7 @@ WindowReport window_report() {
     report.texture_uploads = frame_texture_uploads();
     report.presentations = state.presentations;
     report.swaps = state.swaps;
+    report.partial_presentations = state.partial_presentations;
     report.framebuffer_objects = state.framebuffer_objects;
     return report;
 }

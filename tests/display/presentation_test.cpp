@@ -253,11 +253,58 @@ TEST(PresentationCadence, RedisplayIntervalAndWhenAPassDraws) {
     EXPECT_EQ(redisplay_interval_ms(250.0), 1);
     EXPECT_EQ(redisplay_interval_ms(1000.0), 1);  // never 0 or less
 
-    EXPECT_FALSE(presentation_needed(7, 7, false, false, false));
-    EXPECT_TRUE(presentation_needed(8, 7, false, false, false));
-    EXPECT_TRUE(presentation_needed(7, 7, true, false, false));
-    EXPECT_TRUE(presentation_needed(7, 7, false, true, false));
-    EXPECT_TRUE(presentation_needed(7, 7, false, false, true));
+}
+
+TEST(PresentationCadence, WhatAPassPutsOnTheScreen) {
+    using Step = PresentationStep;
+    struct Case {
+        const char* name;
+        PresentationState state;
+        Step step;
+    };
+    const Case cases[] = {
+        {"nothing new: the picture stands", {}, Step::nothing},
+        {"nothing new, back buffer whole", {false, false, false, false, true}, Step::nothing},
+        {"a new frame, only its change", {true, false, false, false, true}, Step::changed_rectangle},
+        {"a new frame, back buffer not whole", {true, false, false, false, false}, Step::whole_picture},
+        {"an expose, even with nothing new", {false, true, false, false, true}, Step::whole_picture},
+        {"an expose and a new frame", {true, true, false, false, true}, Step::whole_picture},
+        {"a full-screen change", {false, false, true, false, true}, Step::whole_picture},
+        {"a reshape", {false, false, false, true, true}, Step::whole_picture},
+    };
+    for (const Case& c : cases) EXPECT_EQ(decide_presentation(c.state), c.step) << c.name;
+}
+
+TEST(PresentationCadence, ChangedRectangleBoundsEveryChangedPixel) {
+    constexpr int32_t w = 8, h = 6;
+    const std::vector<uint32_t> before(w * h, 0);
+    auto with_changes = [&](std::initializer_list<std::pair<int32_t, int32_t>> points) {
+        std::vector<uint32_t> after = before;
+        for (const auto& [x, y] : points) after[static_cast<size_t>(y * w + x)] = 0xFFFFFFFFu;
+        return after;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> after;
+        int32_t margin;
+        PixelRect expected;
+    };
+    const Case cases[] = {
+        {"one pixel", with_changes({{3, 2}}), 0, {3, 2, 3, 2}},
+        {"two corners span the rectangle", with_changes({{1, 4}, {6, 1}}), 0, {1, 1, 6, 4}},
+        {"margin grows it", with_changes({{3, 2}}), 1, {2, 1, 4, 3}},
+        {"margin stays inside the frame", with_changes({{0, 0}, {7, 5}}), 2, {0, 0, 7, 5}},
+        {"the last pixel alone", with_changes({{7, 5}}), 0, {7, 5, 7, 5}},
+    };
+    for (const Case& c : cases) {
+        const PixelRect r = changed_rectangle(before.data(), c.after.data(), w, h, c.margin);
+        EXPECT_EQ(r.left, c.expected.left) << c.name;
+        EXPECT_EQ(r.top, c.expected.top) << c.name;
+        EXPECT_EQ(r.right, c.expected.right) << c.name;
+        EXPECT_EQ(r.bottom, c.expected.bottom) << c.name;
+    }
+    const PixelRect same = changed_rectangle(before.data(), before.data(), w, h, 1);
+    EXPECT_LT(same.right, same.left);
 }
 
 TEST(PresentationUpload, PaddingRepeatsTheLastColumnAndRowOnce) {

@@ -362,24 +362,48 @@ std::string shows_exactly_the_frame() {
     if (!report.empty()) return "first frame: " + report;
     if (window_report().texture_uploads != 1) return "more than one upload for one frame";
 
-    // Repaints of the same frame reuse its texture.
+    // A builder pass that found nothing changed puts nothing on the screen again.
     const int32_t swaps = window_report().swaps;
     const int64_t serial = frame_exchange().latest_frame_serial.load();
     frame_exchange().latest_frame_serial.store(serial + 1);  // as an unchanged builder pass does
-    if (!pump_until([swaps] { return window_report().swaps > swaps; })) {
-        return "a newer serial was not repainted";
-    }
-    if (window_report().texture_uploads != 1) return "a repaint uploaded the frame again";
+    if (!pump_until([] { return presented_latest(); })) return "a newer serial was never taken";
+    if (window_report().swaps != swaps) return "an unchanged picture was presented again";
+    if (window_report().texture_uploads != 1) return "an unchanged picture was uploaded again";
 
-    // A changed page shows too.
+    // An expose puts the whole picture back, from the texture it has.
+    XClearArea(x.display, window, 0, 0, 0, 0, True);
+    XFlush(x.display);
+    if (!pump_until([swaps] { return window_report().swaps > swaps; })) {
+        return "an expose was not answered";
+    }
+    if (window_report().texture_uploads != 1) return "an expose uploaded the frame again";
+    report = window_shows(x, window, *frame);
+    if (!report.empty()) return "after an expose: " + report;
+
+    // One changed cell: only its rectangle is uploaded, drawn and presented, where the GL can
+    // present a part of the picture; either way the window shows the new frame exactly.
+    const WindowReport before_cell = window_report();
+    visible_image()->cells[80 * 12 + 40] = TextCell{'X', 0x4E};
+    build_frame();
+    if (!pump_until([&] { return window_report().swaps > before_cell.swaps && presented_latest(); })) {
+        return "a changed cell was never presented";
+    }
+    const bool partial = window_report().partial_presentations > before_cell.partial_presentations;
+    if (!partial) std::fprintf(stderr, "note: this GL presents whole pictures only\n");
+    frame = shown_frame();
+    report = window_shows(x, window, *frame);
+    if (!report.empty()) return "after one cell changed: " + report;
+
+    // A whole changed page shows too.
     fill_page([](int32_t i) { return TextCell{static_cast<uint8_t>('A' + i % 26), 0x1E}; });
     build_frame();
-    if (!pump_until([] { return window_report().texture_uploads == 2 && presented_latest(); })) {
-        return "the second frame was never presented";
+    const int32_t uploads = window_report().texture_uploads;
+    if (!pump_until([uploads] { return window_report().texture_uploads > uploads && presented_latest(); })) {
+        return "the changed page was never presented";
     }
     frame = shown_frame();
     report = window_shows(x, window, *frame);
-    return report.empty() ? "" : "second frame: " + report;
+    return report.empty() ? "" : "changed page: " + report;
 }
 
 std::string pause_holds_the_picture_and_break_ends() {
@@ -407,14 +431,12 @@ std::string pause_holds_the_picture_and_break_ends() {
     if (signals.event_pending.load() != 1) return "Pause did not set event_pending";
     if (signals.exit_now.load() != 0) return "Pause alone set exit_now";
 
-    // A new frame while paused is drawn but not swapped in.
+    // A new frame while paused is taken from the builder but not put on the screen.
     const WindowReport before = window_report();
     fill_page([](int32_t i) { return TextCell{static_cast<uint8_t>(219), static_cast<uint8_t>(1 + i % 15)}; });
     build_frame();
-    if (!pump_until([&] { return window_report().presentations > before.presentations; })) {
-        return "no presentation while paused";
-    }
-    if (window_report().swaps != before.swaps) return "the buffers were swapped while paused";
+    if (!pump_until([] { return presented_latest(); })) return "the paused frame was never taken";
+    if (window_report().swaps != before.swaps) return "a picture was presented while paused";
     DisplayFrame old{};
     old.width = frame_width;
     old.height = frame_height;

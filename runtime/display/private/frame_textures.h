@@ -28,6 +28,10 @@ FrameTexture* find_frame_texture(int32_t handle);
 void delete_frame_texture(int32_t handle);
 // Uploads a frame; returns its handle, or 0 when the table has no room.
 int32_t upload_frame_texture(const FramePicture& frame);
+// Replaces rows `top` to `bottom` of a texture made at the frame's own size with the frame's;
+// false (nothing done) when the handle is not in use or its texture is of another kind or size.
+bool update_frame_texture_rows(int32_t handle, const FramePicture& frame, int32_t top,
+                               int32_t bottom);
 // The band texture, made on first use.
 FrameTexture& band_texture();
 // Frame textures uploaded since start-up.

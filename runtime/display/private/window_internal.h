@@ -21,7 +21,8 @@ struct WindowReport {
     FullscreenSettings fullscreen;
     int32_t texture_uploads = 0;   // frame textures uploaded so far
     int32_t presentations = 0;     // passes that drew
-    int32_t swaps = 0;             // passes that swapped the buffers
+    int32_t swaps = 0;             // passes that put a picture on the screen
+    int32_t partial_presentations = 0;  // of those, the ones that put only a changed rectangle
     bool framebuffer_objects = false;  // GL_EXT_framebuffer_object accepted
 };
 WindowReport window_report();
