@@ -7,11 +7,30 @@
 #include <cstdint>
 #include <memory>
 
+#include "runtime/display/render.h"
+#include "runtime/text/screen.h"
+
 enum FrameState : int32_t {
     frame_free = 1,
     frame_building = 2,
     frame_ready = 3,
     frame_on_screen = 4,
+};
+
+// The page as a frame shows it, for a presenter that writes text instead of pixels: the cells
+// the frame was drawn from, its colours, its blink phase and its cursor.
+struct FrameText {
+    std::unique_ptr<TextCell[]> cells;  // columns x rows, row by row
+    int32_t columns = 0;                // 0: the frame has no text
+    int32_t rows = 0;
+    int32_t capacity = 0;               // cells allocated; only grows
+    std::array<uint32_t, 16> palette{};  // the 16 text colours, 0xAARRGGBB
+    int32_t blink_phase = 0;
+    int32_t cursor_column = -1;  // 0-based cell the cursor is drawn in
+    int32_t cursor_row = -1;
+    bool cursor_visible = false;
+    CursorLines cursor_lines{};
+    int32_t cell_height = 16;
 };
 
 // One slot.
@@ -32,6 +51,7 @@ struct DisplayFrame {
     int32_t width = 0;                   // pixels
     int32_t height = 0;
     int32_t capacity = 0;                // bytes allocated for pixels; only grows
+    FrameText text;                      // written and read under the same rules as the pixels
 };
 
 inline constexpr int32_t frame_slot_count = 3;
