@@ -4,6 +4,8 @@
 #include <signal.h>
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -174,6 +176,45 @@ TEST(TerminalPlay, EveryEndingGivesTheTerminalBack) {
         ASSERT_TRUE(game.wait_for_exit(status, std::chrono::seconds(5)));
         EXPECT_EQ(status, 0);
         EXPECT_TRUE(game.terminal_given_back());
+    }
+}
+
+// A box cannot be shown without a display: its caption and text go to standard error on the
+// normal screen, and the answer is that of a box that failed. The error dialog then lets the game
+// go on; a critical error ends it with status 1. The texts stay on the normal screen.
+TEST(TerminalPlay, ErrorBoxesAreWrittenOnTheNormalScreen) {
+    struct Fault {
+        const char* setting;
+        bool game_goes_on;
+        int status;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Fault> faults = {
+        {"TARROWGATE_FAULT=error:5", true, 0,
+         {"Unhandled Error #5", "Line: ", "Illegal function call", "Continue?"}},
+        {"TARROWGATE_FAULT=critical:11", false, 1, {"Critical Error", "Division by zero"}},
+    };
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.setting);
+        TerminalGame game;
+        TmuxLaunch launch = game_in_terminal({fault.setting});
+        launch.program = TARROWGATE_FAULTS_EXECUTABLE;
+        if (fault.game_goes_on) {
+            ASSERT_TRUE(game.start_game(launch));
+            game.press_key("C-c");
+        } else {
+            ASSERT_TRUE(game.start(launch));
+        }
+        int status = -1;
+        ASSERT_TRUE(game.wait_for_exit(status, std::chrono::seconds(10)));
+        EXPECT_EQ(status, fault.status);
+        EXPECT_TRUE(game.terminal_given_back());
+        std::string normal_screen;
+        for (const std::string& row : game.pane_rows()) normal_screen += row + "\n";
+        for (const std::string& line : fault.lines) {
+            EXPECT_NE(normal_screen.find(line), std::string::npos)
+                << "\"" << line << "\" is not on the normal screen:\n" << normal_screen;
+        }
     }
 }
 
