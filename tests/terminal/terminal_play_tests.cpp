@@ -179,6 +179,36 @@ TEST(TerminalPlay, EveryEndingGivesTheTerminalBack) {
     }
 }
 
+// Ctrl+Z gives the terminal back and stops the game as a job; "fg" continues it, drawn in full.
+TEST(TerminalPlay, CtrlZSuspendsTheGameAndFgDrawsItAgain) {
+    TerminalGame game;
+    TmuxLaunch launch = game_in_terminal();
+    launch.job_control = true;
+    ASSERT_TRUE(game.start_game(launch));
+    game.press_key("C-z");
+    ASSERT_TRUE(game.wait_for_rows("the shell's report of the stopped job",
+                                   [](const std::vector<std::string>& rows) {
+                                       for (const std::string& row : rows) {
+                                           if (row.find("Stopped") != std::string::npos) return true;
+                                       }
+                                       return false;
+                                   }));
+    EXPECT_EQ(game.pane_format("#{alternate_on}"), "0");
+    EXPECT_EQ(game.pane_format("#{cursor_flag}"), "1");
+    game.type_text("fg\n");
+    ASSERT_TRUE(game.wait_for_layout("the briefing drawn again",
+                                     {"", "", any_text, any_text, any_text, any_text, any_text,
+                                      any_text, any_text, any_text, any_text, "",
+                                      "The Adventure begins...now.", "",
+                                      "Press any key to Continue..."}));
+    ASSERT_TRUE(game.reach_first_turn());
+    game.press_key("C-c");
+    int status = -1;
+    ASSERT_TRUE(game.wait_for_exit(status, std::chrono::seconds(5)));
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(game.terminal_given_back());
+}
+
 // A box cannot be shown without a display: its caption and text go to standard error on the
 // normal screen, and the answer is that of a box that failed. The error dialog then lets the game
 // go on; a critical error ends it with status 1. The texts stay on the normal screen.

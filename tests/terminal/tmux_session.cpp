@@ -260,6 +260,8 @@ std::string TmuxSession::tmux(const std::vector<std::string>& arguments) {
         return ::testing::AssertionFailure() << "no temporary folder";
     }
     folder_ = folder;
+    after_program_ = "status=$?; stty -g > " + file("modes_after") + "; echo $status > " +
+                     file("status");
     // No status line, so the pane is the whole window.
     std::ofstream(file("tmux.conf")) << "set -g status off\n";
 
@@ -269,13 +271,18 @@ std::string TmuxSession::tmux(const std::vector<std::string>& arguments) {
     // The pane's shell records the terminal's modes before and after the program, the program's
     // process id (the inner shell's, which the program takes over) and its exit status, then
     // keeps the pane open for the checks.
-    const std::string command =
-        "stty -g > " + file("modes_before") + "; sh -c 'echo $$ > " + file("pid") + "; " +
-        program + "'; status=$?; stty -g > " + file("modes_after") + "; echo $status > " +
-        file("status") + "; exec sleep 100000";
+    const std::string before = "stty -g > " + file("modes_before");
+    const std::string run = "sh -c 'echo $$ > " + file("pid") + "; " + program + "'";
+    const std::string shell = launch.job_control
+                                  ? "exec bash --norc --noprofile -i"
+                                  : before + "; " + run + "; " + after_program_ + "; exec sleep 100000";
     tmux({"new-session", "-d", "-s", "game", "-x", std::to_string(launch.columns), "-y",
-              std::to_string(launch.rows), command});
+          std::to_string(launch.rows), shell});
     server_started_ = true;
+    // A shell with job control goes on with a command line when its job stops, so the program
+    // gets a line of its own, and the line after it is typed once the program has ended.
+    job_control_ = launch.job_control;
+    if (job_control_) type_text(before + "\n" + run + "\n");
     const auto deadline = acceptance::now() + std::chrono::seconds(5);
     while (program_pid() <= 0) {
         if (acceptance::now() > deadline) {
@@ -401,6 +408,10 @@ bool TmuxSession::program_running() {
 ::testing::AssertionResult TmuxSession::wait_for_exit(int& exit_status,
                                                       std::chrono::milliseconds timeout) {
     const auto deadline = acceptance::now() + timeout;
+    if (job_control_) {
+        while (program_running() && acceptance::now() < deadline) acceptance::sleep_for(poll_interval);
+        if (!program_running() && !file_exists(file("status"))) type_text(after_program_ + "\n");
+    }
     while (!file_exists(file("status")) || read_file(file("status")).empty()) {
         if (acceptance::now() > deadline) {
             return ::testing::AssertionFailure()

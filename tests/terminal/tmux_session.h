@@ -27,6 +27,9 @@ struct TmuxLaunch {
     std::vector<std::string> environment;  // for the program: NAME=value, or -u NAME to unset
     int columns = 80;
     int rows = 25;
+    // Run from an interactive shell with job control, so that Ctrl+Z stops the program and
+    // "fg" continues it; otherwise the pane's shell gives the program no job control.
+    bool job_control = false;
 };
 
 // A colour the program left at the terminal's default: never one of the 16 text colours.
@@ -83,7 +86,9 @@ private:
     std::string file(const std::string& name) const;
 
     std::string folder_;
+    std::string after_program_;  // the shell's line that records the status and the modes
     bool server_started_ = false;
+    bool job_control_ = false;
 };
 
 }  // namespace terminal_suite
