@@ -171,19 +171,45 @@ void retake_terminal() {
     wake_reader();
 }
 
+// Under the output mutex (or past waiting for it).
+void give_back_locked() {
+    TerminalState& state = terminal();
+    if (!state.taken.load()) return;
+    state.taken.store(false);
+    write_all(STDOUT_FILENO, leave_sequence);
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &state.saved);
+}
+
+// Waits for a write under way, but only briefly: past the wait the terminal is given back all
+// the same, since a writer stuck on a terminal that no longer reads must not keep the process
+// from ending.
+std::unique_lock<std::timed_mutex> output_lock() {
+    std::unique_lock lock(terminal().output, std::defer_lock);
+    [[maybe_unused]] const bool locked = lock.try_lock_for(restore_wait);
+    return lock;
+}
+
 [[noreturn]] void exit_giving_back(int status) {
-    restore_terminal();
+    {
+        const auto lock = output_lock();
+        give_back_locked();
+    }
     terminal().outer.exit_process(status);
     std::abort();
 }
 
 // The box itself needs a display; without one the outer seam writes caption and text to
-// standard error, which must land on the normal screen in cooked mode to be read.
+// standard error, which must land on the normal screen in cooked mode to be read. The output
+// stays locked meanwhile, so that the terminal is not taken or written while the box shows.
 BoxAnswer box_giving_back(const char* caption, const char* text, BoxKind kind) {
+    const auto lock = output_lock();
     const bool was_taken = terminal().taken.load();
-    restore_terminal();
+    give_back_locked();
     const BoxAnswer answer = terminal().outer.message_box(caption, text, kind);
-    if (was_taken) retake_terminal();
+    if (was_taken && take_locked()) {
+        pending_events.fetch_or(event_retaken);
+        wake_reader();
+    }
     return answer;
 }
 
@@ -206,6 +232,15 @@ TerminalSize terminal_size() {
     return {size.ws_col, size.ws_row};
 }
 
+void guard_seams_for_terminal() {
+    TerminalState& state = terminal();
+    if (state.seams_wrapped) return;
+    state.outer = seams();
+    seams().exit_process = exit_giving_back;
+    seams().message_box = box_giving_back;
+    state.seams_wrapped = true;
+}
+
 bool take_terminal() {
     TerminalState& state = terminal();
     std::lock_guard lock(state.output);
@@ -215,25 +250,12 @@ bool take_terminal() {
     state.raw = raw_modes(state.saved);
     if (!take_locked()) return false;
     install_handlers();
-    if (!state.seams_wrapped) {
-        state.outer = seams();
-        seams().exit_process = exit_giving_back;
-        seams().message_box = box_giving_back;
-        state.seams_wrapped = true;
-    }
     return true;
 }
 
 void restore_terminal() {
-    TerminalState& state = terminal();
-    std::unique_lock lock(state.output, std::defer_lock);
-    // Past the wait the terminal is given back all the same: a writer stuck on a terminal that
-    // no longer reads must not keep the process from ending.
-    [[maybe_unused]] const bool locked = lock.try_lock_for(restore_wait);
-    if (!state.taken.load()) return;
-    state.taken.store(false);
-    write_all(STDOUT_FILENO, leave_sequence);
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &state.saved);
+    const auto lock = output_lock();
+    give_back_locked();
 }
 
 TerminalEvents take_terminal_events() {

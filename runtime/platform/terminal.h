@@ -2,7 +2,7 @@
 // output are one, its size, raw mode in the alternate screen, the signals that concern it, and
 // timed reads of its bytes.
 //
-// Taking the terminal also wraps two seams: every exit of the process gives the terminal back
+// Two seams are wrapped for the terminal: every exit of the process gives the terminal back
 // first (normal screen, cursor, modes), and a message box gives it back while the box's text goes
 // to standard error, then takes it again. Signal handlers only note what happened and wake the
 // reader; the terminal's own thread acts on it (take_terminal_events).
@@ -26,10 +26,15 @@ struct TerminalSize {
 // The terminal's size in character cells; zeros when it cannot be asked.
 TerminalSize terminal_size();
 
+// Wraps the exit and message-box seams so that they give the terminal back whenever it is
+// taken (and do what they did before when it is not). Called before the threads that use them
+// start, since the seams are read without a lock.
+void guard_seams_for_terminal();
+
 // Takes the terminal: saves its modes, switches to raw mode (no echo, no line editing, no
 // signals from keys: Ctrl+C and Ctrl+Z arrive as bytes), enters the alternate screen with
-// automatic wrapping off and the cursor hidden, installs the signal handlers and wraps the exit
-// and message-box seams. False, with nothing changed, when the modes cannot be read or set.
+// automatic wrapping off and the cursor hidden, and installs the signal handlers. False, with
+// nothing changed, when the modes cannot be read or set.
 bool take_terminal();
 
 // Gives the terminal back as it was taken: attributes reset, cursor shown in the terminal's own
