@@ -25,7 +25,7 @@ struct ControlByte {
 // The bytes 0-31 a terminal sends for Ctrl and a key, and for the keys that are control
 // characters themselves. Ctrl+H and Backspace, Ctrl+I and Tab, Ctrl+M and Enter send the same
 // byte and are taken as Backspace, Tab and Enter.
-constexpr std::array<ControlByte, 32> control_bytes = {{
+constexpr auto control_bytes = std::to_array<ControlByte>({
     {ControlAction::key, 0},                 // 0 Ctrl+Space: the character 0
     {ControlAction::with_ctrl, 'a'},         // 1 Ctrl+A
     {ControlAction::with_ctrl, 'b'},         // 2 Ctrl+B
@@ -58,7 +58,8 @@ constexpr std::array<ControlByte, 32> control_bytes = {{
     {ControlAction::with_ctrl, ']'},         // 29 Ctrl+]
     {ControlAction::with_ctrl, '^'},         // 30 Ctrl+^
     {ControlAction::with_ctrl, '_'},         // 31 Ctrl+_
-}};
+});
+static_assert(control_bytes.size() == 32, "a row for every control byte");
 
 static_assert(control_bytes[escape].action == ControlAction::escape);
 

@@ -12,7 +12,7 @@ namespace {
 // Code page 437 in Unicode, by character code: the glyphs of the built-in fonts as characters.
 // Codes 1-31 and 127 are the font's pictures, not control characters; code 0 is a blank glyph,
 // shown as a space; code 255 is the blank of the no-break space.
-constexpr std::array<char32_t, 256> cp437_unicode = {
+constexpr auto cp437_unicode = std::to_array<char32_t>({
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 0x00
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  // 0x08
     0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  // 0x10
@@ -45,11 +45,12 @@ constexpr std::array<char32_t, 256> cp437_unicode = {
     0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  // 0xE8
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // 0xF0
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // 0xF8
-};
+});
+static_assert(cp437_unicode.size() == 256, "one character for every code");
 
 // The page's colour numbers in the order of the standard terminal colours: the page counts blue
 // as 1 and red as 4, the terminal the other way round.
-constexpr std::array<uint8_t, 8> standard_colour_of = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr auto standard_colour_of = std::to_array<uint8_t>({0, 4, 2, 6, 1, 5, 3, 7});
 
 constexpr uint32_t rgb_of(uint32_t argb) { return argb & 0x00FFFFFFu; }
 
