@@ -52,9 +52,10 @@ constexpr std::array<int, 7> handled_signals = {SIGWINCH, SIGCONT, SIGTSTP, SIGH
 struct TerminalState {
     termios saved{};
     termios raw{};
-    // THREADING: changed only while holding `output` (the terminal thread taking or writing,
-    // any thread giving back); read without it by the message-box seam and the signal handler's
-    // last resort, where a stale answer only costs a redundant restore.
+    // THREADING: changed while holding `output` (the terminal thread taking it, any thread
+    // giving it back or showing a box), or after waiting for it in vain (an exit); read without
+    // it only by the signal handler's last resort, where a stale answer costs a redundant
+    // restore at most.
     std::atomic<bool> taken{false};
     std::timed_mutex output;
     // The self-pipe that wakes the reader when a signal arrives; written by signal handlers.
