@@ -12,12 +12,12 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <mutex>
 
@@ -35,7 +35,7 @@ constexpr std::string_view enter_sequence = "\x1b[?1049h\x1b[?7l\x1b[?25l";
 constexpr std::string_view leave_sequence =
     "\x1b[0m\x1b[H\x1b[2J\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
 
-constexpr auto restore_wait = std::chrono::milliseconds(250);
+constexpr int32_t restore_wait_ms = 250;
 
 // Event bits noted by the signal handlers and the seams, taken by the terminal thread.
 enum EventBit : uint32_t {
@@ -57,7 +57,7 @@ struct TerminalState {
     // it only by the signal handler's last resort, where a stale answer costs a redundant
     // restore at most.
     std::atomic<bool> taken{false};
-    std::timed_mutex output;
+    std::mutex output;
     // The self-pipe that wakes the reader when a signal arrives; written by signal handlers.
     int wake_read = -1;
     int wake_write = -1;
@@ -184,9 +184,13 @@ void give_back_locked() {
 // Waits for a write under way, but only briefly: past the wait the terminal is given back all
 // the same, since a writer stuck on a terminal that no longer reads must not keep the process
 // from ending.
-std::unique_lock<std::timed_mutex> output_lock() {
-    std::unique_lock lock(terminal().output, std::defer_lock);
-    [[maybe_unused]] const bool locked = lock.try_lock_for(restore_wait);
+std::unique_lock<std::mutex> output_lock() {
+    std::unique_lock lock(terminal().output, std::try_to_lock);
+    for (int32_t waited_ms = 0; !lock.owns_lock() && waited_ms < restore_wait_ms; ++waited_ms) {
+        timespec pause{0, 1'000'000L};
+        nanosleep(&pause, nullptr);
+        [[maybe_unused]] const bool locked = lock.try_lock();
+    }
     return lock;
 }
 
