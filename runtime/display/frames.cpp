@@ -114,6 +114,33 @@ bool reserve_pixels(DisplayFrame& slot, int32_t width, int32_t height) {
     return true;
 }
 
+// Keeps the cells the frame was drawn from beside its pixels, for a presenter that writes text.
+// Without memory for them the frame simply carries no text.
+void record_frame_text(DisplayFrame& slot, const Image& page, const TextCell* drawn,
+                       const CellCanvas& canvas, int32_t blink_phase, int32_t cursor_column,
+                       int32_t cursor_row) {
+    FrameText& text = slot.text;
+    const int32_t count = int32_t{page.width} * page.height;
+    if (text.capacity < count) {
+        text.cells.reset(new (std::nothrow) TextCell[static_cast<size_t>(count)]);
+        text.capacity = text.cells ? count : 0;
+    }
+    if (text.capacity < count) {
+        text.columns = 0;
+        return;
+    }
+    std::memcpy(text.cells.get(), drawn, static_cast<size_t>(count) * sizeof(TextCell));
+    text.columns = page.width;
+    text.rows = page.height;
+    std::memcpy(text.palette.data(), canvas.palette, sizeof(text.palette));
+    text.blink_phase = blink_phase;
+    text.cursor_column = cursor_column;
+    text.cursor_row = cursor_row;
+    text.cursor_visible = canvas.cursor_visible;
+    text.cursor_lines = canvas.cursor;
+    text.cell_height = canvas.font->cell_height;
+}
+
 // Steps 5-15 of a pass for a claimed slot; false when the pass is to be abandoned.
 bool draw_page_into(DisplayFrame& slot) {
     const int64_t invalidations = builder.invalidations.load();
@@ -215,6 +242,7 @@ bool draw_page_into(DisplayFrame& slot) {
                       cell.character, cell.attribute, is_cursor_cell, blink_phase);
         }
     }
+    record_frame_text(slot, *page, copy, canvas, blink_phase, cursor_column, cursor_row);
     builder.previous_blink_phase = blink_phase;
     builder.previous_cursor_column = cursor_column;
     builder.previous_cursor_row = cursor_row;
@@ -234,6 +262,7 @@ void reset_frame_slots() {
         slot.width = 0;
         slot.height = 0;
         slot.capacity = 0;
+        slot.text = FrameText{};
     }
     exchange.next_frame_serial.store(1);
     exchange.latest_frame_serial.store(0);
@@ -387,6 +416,12 @@ bool frame_waiting() {
         }
     }
     return false;
+}
+
+const FrameText& frame_text(int32_t slot) {
+    static const FrameText none;
+    if (slot < 0 || slot >= frame_slot_count) return none;
+    return exchange.slots[slot].text;
 }
 
 int64_t latest_frame_serial() { return exchange.latest_frame_serial.load(); }

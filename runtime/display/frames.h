@@ -11,7 +11,12 @@
 // frames.cpp; the presenter works through the calls below.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
+
+#include "runtime/display/render.h"
+#include "runtime/text/screen.h"
 
 struct Image;
 
@@ -66,6 +71,25 @@ struct FramePicture {
     int64_t serial = 0;
 };
 FramePicture frame_picture(int32_t slot);
+
+// The page as a frame shows it, for a presenter that writes text instead of pixels: the cells
+// the frame was drawn from, its colours, its blink phase and its cursor.
+struct FrameText {
+    std::unique_ptr<TextCell[]> cells;  // columns x rows, row by row
+    int32_t columns = 0;                // 0: the frame has no text
+    int32_t rows = 0;
+    int32_t capacity = 0;               // cells allocated; only grows
+    std::array<uint32_t, 16> palette{};  // the 16 text colours, 0xAARRGGBB
+    int32_t blink_phase = 0;
+    int32_t cursor_column = -1;  // 0-based cell the cursor is drawn in
+    int32_t cursor_row = -1;
+    bool cursor_visible = false;
+    CursorLines cursor_lines{};
+    int32_t cell_height = 16;
+};
+
+// The text of a frame the presenter has taken; like its pixels, it stays until a later take.
+const FrameText& frame_text(int32_t slot);
 
 // The slot on screen; -1 when none is.
 int32_t frame_on_screen();

@@ -3,14 +3,13 @@
 // each character the Unicode character its code page 437 glyph shows. Pure.
 #pragma once
 
+#include "runtime/display/code_page.h"
+
 #include <cstddef>
 #include <cstdint>
 
 struct TextCell;
 
-// The Unicode character (all in the Basic Multilingual Plane) that code page 437 code `code`
-// shows: the graphic symbols for codes 1-31 and 127, a blank for 0 and a no-break space for 255.
-char16_t unicode_of_cp437(uint8_t code);
 
 // `count` frame pixels (0xAARRGGBB words) as a canvas's RGBA bytes, fully opaque.
 void canvas_pixels_from_frame(const uint32_t* frame, size_t count, uint32_t* canvas);

@@ -11,6 +11,7 @@ StartupSteps real_startup_steps();
 // opens files.
 WorkerHooks real_worker_hooks(void (*run_game)());
 
-// The process entry (called by main): start-up, then the window and its event loop. Never
-// returns: the process ends through the one shutdown or a critical error.
+// The process entry (called by main): start-up, then the window and its event loop, or the
+// terminal when no X display can be opened and standard input and output are a terminal.
+// Never returns: the process ends through the one shutdown or a critical error.
 [[noreturn]] void run_runtime(int argc, char** argv, void (*run_game)());

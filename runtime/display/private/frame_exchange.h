@@ -36,6 +36,7 @@ struct DisplayFrame {
     int32_t width = 0;                   // pixels
     int32_t height = 0;
     int32_t capacity = 0;                // bytes allocated for pixels; only grows
+    FrameText text;                      // written and read under the same rules as the pixels
 };
 
 inline constexpr int32_t frame_slot_count = 3;

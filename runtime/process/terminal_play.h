@@ -1,0 +1,24 @@
+// Play in a terminal: when no X display can be opened and standard input and output are a
+// terminal, the process's first thread runs the terminal in place of the window. It presents the
+// display frames as text (terminal_presenter.h) and feeds the keys it reads (terminal_keys.h)
+// into the same key intake as the window, until the one shutdown ends the process.
+#pragma once
+
+#include <cstdint>
+
+// Whether the game plays in the terminal: only without an X display, and only in a terminal.
+constexpr bool plays_in_terminal(bool x_display, bool streams_are_terminal) {
+    return !x_display && streams_are_terminal;
+}
+
+// How long the terminal thread may wait for input before its next look at the frames: until the
+// next picture may be written (at most about 30 a second), or, while an Escape waits to be told
+// apart from a sequence, until that wait is over. Never less than 1 ms.
+int32_t terminal_read_wait_ms(int64_t now_ms, int64_t last_picture_ms, bool escape_pending,
+                              int64_t last_byte_ms);
+
+// Takes the terminal and runs its loop on the calling thread; returns only when the terminal
+// cannot be taken (nothing has changed then). Otherwise the process ends through the shutdown
+// (Ctrl+C as Break, the closing prompt, a hang-up or termination signal as a close request),
+// and every exit gives the terminal back first.
+void play_in_terminal();
