@@ -17,8 +17,7 @@ constexpr uint32_t all_threads_stopped = program_thread_stopped | timer_thread_s
 
 void on_floating_point_exception(int) {
     // The faulting instruction would only fault again: this handler must not return.
-    raise_error(error_division_by_zero);
-    platform::exit_process(1);
+    critical_error(CriticalCode::division_by_zero);
 }
 
 void run_program_thread(void (*run_game)()) {

@@ -96,8 +96,9 @@ struct Image {
 inline constexpr int32_t image_table_step = 4'096;
 inline constexpr int32_t image_table_max_chunks = 1'024;
 
-// Growth failures are critical errors (502 for the records, 503 for the released stack), so
-// the arrays are grown by hand with allocations that report failure instead of throwing.
+// Growth failures are critical errors (image_table_full for the records, released_slots_full
+// for the released stack), so the arrays are grown by hand with allocations that report failure
+// instead of throwing.
 struct ImageTable {
     std::array<Image*, image_table_max_chunks> chunks{};  // chunk k holds slots k * step ...
     int32_t capacity = 0;                                 // slots in the allocated chunks
