@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "runtime/core/errors.h"
+#include "runtime/core/private/runtime_internal.h"
 #include "runtime/core/runtime.h"
 #include "runtime/core/signals.h"
 #include "runtime/platform/platform.h"

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "runtime/core/low_memory.h"
+#include "runtime/core/private/local_arena_internal.h"
 #include "tests/core/fake_seams.h"
 
 namespace {

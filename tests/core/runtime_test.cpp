@@ -11,6 +11,8 @@
 
 #include "runtime/core/local_arena.h"
 #include "runtime/core/low_memory.h"
+#include "runtime/core/private/local_arena_internal.h"
+#include "runtime/core/private/runtime_internal.h"
 #include "tests/core/fake_seams.h"
 
 namespace {
