@@ -1,6 +1,7 @@
 #include "runtime/text/screen.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
