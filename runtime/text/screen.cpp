@@ -24,13 +24,13 @@ struct TextShape {
     int32_t rows;
     uint32_t font;
 };
-constexpr std::array<TextShape, 5> kept_text_shapes = {{
+constexpr auto kept_text_shapes = std::to_array<TextShape>({
     {80, 50, 8},
     {40, 50, 9},
     {80, 43, 8},
     {40, 43, 9},
     {40, 25, 17},
-}};
+});
 constexpr TextShape default_text_shape{80, 25, font_8x16};
 
 struct PendingShape {
