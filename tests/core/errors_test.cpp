@@ -7,7 +7,7 @@
 
 #include "runtime/core/private/error_dialog.h"
 #include "runtime/core/signals.h"
-#include "tests/core/fake_seams.h"
+#include "tests/support/fake_platform.h"
 
 namespace {
 

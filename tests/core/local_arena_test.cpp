@@ -6,7 +6,7 @@
 
 #include "runtime/core/low_memory.h"
 #include "runtime/core/private/local_arena_internal.h"
-#include "tests/core/fake_seams.h"
+#include "tests/support/fake_platform.h"
 
 namespace {
 
