@@ -8,14 +8,6 @@
 #include "runtime/core/signals.h"
 #include "runtime/platform/platform.h"
 
-namespace {
-
-constexpr uint32_t program_thread_stopped = 1u;
-constexpr uint32_t timer_thread_stopped = 2u;
-constexpr uint32_t all_threads_stopped = program_thread_stopped | timer_thread_stopped;
-
-}  // namespace
-
 void on_floating_point_exception(int) {
     // The faulting instruction would only fault again: this handler must not return.
     critical_error(CriticalCode::division_by_zero);

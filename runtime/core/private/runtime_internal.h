@@ -33,7 +33,7 @@ struct TimerEvent {
 // One check of an entry at `now_s`: true when it fell due (the caller sets event_pending).
 bool check_timer_event(TimerEvent& event, double now_s);
 TimerEvent& timer_event_entry();
-// The timer-event thread's loop; returns after setting bit 1 of threads_stopped.
+// The timer-event thread's loop; returns after setting timer_thread_stopped.
 void run_timer_events(int64_t (*clock_ms)());
 
 // One housekeeping cycle; runs the shutdown (which does not return) when it is due.
