@@ -69,7 +69,10 @@ PrivateXServer::PrivateXServer(int width, int height) {
     close(ready_pipe[0]);
     const size_t end = answer.find('\n');
     if (end != std::string::npos && end > 0) {
-        name_.assign(":").append(answer, 0, end);
+        // Built by push_back and append: GCC 12 at -O3 misreads a string assigned or prefixed
+        // from a literal as an overlapping copy (-Wrestrict).
+        name_.push_back(':');
+        name_.append(answer, 0, end);
         return;
     }
     int status = 0;
