@@ -11,7 +11,7 @@
 #include "bench/allocation_count.h"
 #include "bench/bench_runtime.h"
 #include "game/command_entry.h"
-#include "game/flow.h"
+#include "game/screens.h"
 #include "game/steps.h"
 #include "runtime/core/rt_string.h"
 #include "runtime/input/key_intake.h"
@@ -90,8 +90,8 @@ void timed_entry_pass_with_key(benchmark::State& state) {
     bool letter = true;
     const AllocationWatch watch;
     for (auto _ : state) {
-        on_character_key(letter ? 'x' : 8, true);
-        on_character_key(letter ? 'x' : 8, false);
+        handle_key_down(letter ? 'x' : 8);
+        handle_key_up(letter ? 'x' : 8);
         entry_screen_work(entry, steps, clock.next());
         const int32_t last_key = read_key_hit();
         finish_step(steps, 214);

@@ -43,9 +43,9 @@ void check_pass(benchmark::State& state, bool expect_frame) {
     const int64_t latest = exchange.latest_frame_serial.load();
     bool built = false;
     for (const DisplayFrame& slot : exchange.slots) {
-        const int32_t slot_state = slot.state.load();
+        const FrameState slot_state = slot.state.load();
         built = built || (slot.serial.load() == latest &&
-                          (slot_state == frame_ready || slot_state == frame_on_screen));
+                          (slot_state == FrameState::ready || slot_state == FrameState::on_screen));
     }
     if (built != expect_frame) {
         state.SkipWithError(expect_frame ? "the pass built no frame" : "the pass built a frame");

@@ -22,8 +22,8 @@ void key_press_to_read_key_and_read_key_hit(benchmark::State& state) {
     const AllocationWatch watch;
     for (auto _ : state) {
         const uint32_t mark = temp_mark();
-        on_character_key('a', true);
-        on_character_key('a', false);
+        handle_key_down('a');
+        handle_key_up('a');
         benchmark::DoNotOptimize(read_key_hit());
         benchmark::DoNotOptimize(read_key_hit());
         benchmark::DoNotOptimize(read_key()->length);
@@ -38,8 +38,8 @@ void key_press_to_read_key_hit(benchmark::State& state) {
     fresh_bench_runtime();
     const AllocationWatch watch;
     for (auto _ : state) {
-        on_character_key('a', true);
-        on_character_key('a', false);
+        handle_key_down('a');
+        handle_key_up('a');
         benchmark::DoNotOptimize(read_key_hit());
         benchmark::DoNotOptimize(read_key_hit());
         // The keystroke ring holds fifteen; drop the keystroke without reading it through

@@ -63,18 +63,6 @@ MICRO_ROWS = [
 GAME_ROWS = [
     ("window_ms", "start to the window \"Untitled\"", "ms", None),
     ("first_frame_ms", "start to the first frame in the window", "ms", 1500.0),
-    ("briefing_cpu_percent", "CPU at the briefing's press-any-key wait", "% of a core", None),
-    ("briefing_rasteriser_cpu_percent", "  of which the GL driver's rasteriser threads",
-     "% of a core", None),
-    ("server_briefing_cpu_percent", "  the X server meanwhile", "% of a core", None),
-    ("prompt_cpu_percent", "CPU at the command prompt (game process)", "% of a core", 5.0),
-    ("prompt_rasteriser_cpu_percent", "  of which the GL driver's rasteriser threads",
-     "% of a core", None),
-    ("server_prompt_cpu_percent", "  the X server meanwhile", "% of a core", None),
-    ("closing_cpu_percent", "CPU at the closing prompt (game process)", "% of a core", None),
-    ("closing_rasteriser_cpu_percent", "  of which the GL driver's rasteriser threads",
-     "% of a core", None),
-    ("server_closing_cpu_percent", "  the X server meanwhile", "% of a core", None),
     ("peak_resident_mb", "peak resident memory (VmHWM)", "MiB", 40.0),
     ("resident_mb", "resident memory at the end (VmRSS)", "MiB", None),
     ("resident_anonymous_mb", "  private (heap, stacks, buffers, relocated data)", "MiB", None),
@@ -85,6 +73,35 @@ GAME_ROWS = [
     ("key_to_letter_max_ms", "  slowest sample", "ms", None),
     ("capture_mean_ms", "  one read-back of the window (the resolution)", "ms", None),
     ("exit_after_key_ms", "closing key to process exit", "ms", None),
+]
+
+# CPU of the game at its screens and of the minimal presenters beside them: section headings,
+# then the probe's subject, what it is and its goal in percent of one core (an upper bound).
+CPU_ROWS = [
+    ("Unchanging screens", None),
+    ("game_briefing", "the game: the briefing's wait for a key", 1.0),
+    ("game_help", "the game: the help screen's wait for a key", 1.0),
+    ("game_closing", "the game: the closing prompt", 1.0),
+    ("expose_only", "expose_only: uploads once, answers exposes", None),
+    ("same_texture_32ms", "same_texture_32ms: same texture swapped every 32 ms", None),
+    ("The command prompt (a new frame 30 times a second)", None),
+    ("game_prompt", "the game: the command prompt, countdown running", 5.0),
+    ("whole_frame_30", "whole_frame_30: whole frame uploaded, drawn, swapped", None),
+    ("changed_rect_30", "changed_rect_30: only the changed rectangle", None),
+    ("Full screen, stretched", None),
+    ("game_fullscreen", "the game: the command prompt after Alt+Enter", None),
+    ("whole_frame_30_fullscreen", "whole_frame_30 --fullscreen", None),
+    ("changed_rect_30_fullscreen", "changed_rect_30 --fullscreen", None),
+]
+
+# The ratios of the goals: subject over reference (medians), what it says, goal and whether the
+# goal is a firm one or an aim.
+RATIO_ROWS = [
+    ("game_prompt", "whole_frame_30", "prompt / whole_frame_30", 1.0, "goal"),
+    ("game_prompt", "changed_rect_30", "prompt / changed_rect_30", 2.0, "aim"),
+    ("game_fullscreen", "game_prompt", "full screen / windowed prompt", 1.5, "goal"),
+    ("game_fullscreen", "whole_frame_30_fullscreen", "full screen / whole_frame_30 --fullscreen",
+     None, None),
 ]
 
 # Threads that the OpenGL driver starts for its software rasteriser.
@@ -184,18 +201,62 @@ def game_table(game):
     for name in ("resident", "resident_anonymous", "resident_files", "resident_gl_driver"):
         if f"{name}_kb" in figures:
             figures[f"{name}_mb"] = figures[f"{name}_kb"] / 1024.0
-    for moment in ("briefing", "prompt", "closing"):
-        by_thread = figures.get(f"{moment}_cpu_percent_by_thread")
-        if isinstance(by_thread, dict):
-            figures[f"{moment}_rasteriser_cpu_percent"] = rasteriser_share(by_thread)
     for name, meaning, unit, goal in GAME_ROWS:
         entry = {"name": name, "meaning": meaning, "unit": unit, "goal": goal}
-        if name in figures and figures[name] >= 0:
+        if isinstance(figures.get(name), (int, float)) and figures[name] >= 0:
             entry["value"] = figures[name]
             if goal is not None:
                 entry["verdict"] = verdict([figures[name] <= goal])
         rows.append(entry)
     return rows
+
+
+def cpu_figures(subject):
+    """Medians over the repetitions of one subject of the probe's "cpu": the process, its GL
+    driver's rasteriser threads, the X server meanwhile, the frames presented a second; with the
+    lowest and highest repetition of the process."""
+    percent = [p for p in subject.get("percent", []) if p >= 0]
+    if not percent:
+        return None
+    figure = {"percent": statistics.median(percent), "low": min(percent), "high": max(percent),
+              "repetitions": len(percent)}
+    threads = [t for t in subject.get("threads", []) if isinstance(t, dict)]
+    if threads:
+        figure["rasteriser_percent"] = statistics.median(rasteriser_share(t) for t in threads)
+    if subject.get("server_percent"):
+        figure["server_percent"] = statistics.median(subject["server_percent"])
+    if subject.get("frames_per_second"):
+        figure["frames_per_second"] = statistics.median(subject["frames_per_second"])
+    if "presented" in subject:
+        figure["presented"] = subject["presented"]
+    return figure
+
+
+def cpu_table(game):
+    cpu = game.get("cpu", {})
+    figures = {name: cpu_figures(subject) for name, subject in cpu.items()}
+    rows = []
+    for row in CPU_ROWS:
+        if row[1] is None:
+            rows.append({"section": row[0]})
+            continue
+        name, meaning, goal = row
+        entry = {"name": name, "meaning": meaning, "goal_percent": goal}
+        if figures.get(name):
+            entry.update(figures[name])
+            if goal is not None:
+                entry["verdict"] = verdict([entry["percent"] <= goal])
+        rows.append(entry)
+    ratios = []
+    for subject, reference, meaning, goal, kind in RATIO_ROWS:
+        entry = {"subject": subject, "reference": reference, "meaning": meaning, "goal": goal,
+                 "kind": kind}
+        if figures.get(subject) and figures.get(reference) and figures[reference]["percent"] > 0:
+            entry["ratio"] = figures[subject]["percent"] / figures[reference]["percent"]
+            if goal is not None:
+                entry["verdict"] = verdict([entry["ratio"] <= goal])
+        ratios.append(entry)
+    return rows, ratios
 
 
 def format_time(us):
@@ -252,6 +313,44 @@ def print_game(rows, game):
         print(f"  The probe stopped: {game['error']}")
 
 
+def print_cpu(rows, ratios, game):
+    repetitions = game.get("repetitions")
+    seconds = game.get("cpu_seconds")
+    screen = ""
+    if "screen_width" in game and "screen_height" in game:
+        screen = f", full screen {game['screen_width']:.0f}x{game['screen_height']:.0f}"
+    plan = f"{repetitions:.0f} x {seconds:.0f} s" if repetitions and seconds else "-"
+    print(f"-- CPU in % of one core, median of {plan}, taking turns{screen}")
+    print(f"  {'':54} {'process':>7} {'range':>11} {'raster':>6} {'X srv':>6} {'fps':>5}  goal")
+    for row in rows:
+        if "section" in row:
+            print(f"  {row['section']}")
+            continue
+        label = f"    {row['meaning']}"[:56]
+        goal = f"<= {row['goal_percent']:g} %" if row["goal_percent"] is not None else ""
+        if "percent" not in row:
+            print(f"{label:56} {'-':>7} {'':>11} {'':>6} {'':>6} {'':>5}  {goal}")
+            continue
+        spread = f"{row['low']:.1f}-{row['high']:.1f}" if row["repetitions"] > 1 else ""
+        raster = f"{row['rasteriser_percent']:.1f}" if "rasteriser_percent" in row else ""
+        server = f"{row['server_percent']:.1f}" if "server_percent" in row else ""
+        fps = f"{row['frames_per_second']:.1f}" if "frames_per_second" in row else ""
+        mark = f" {row['verdict']}" if row.get("verdict") else ""
+        print(f"{label:56} {row['percent']:>7.1f} {spread:>11} {raster:>6} {server:>6} {fps:>5}  "
+              f"{goal}{mark}")
+    presented = [row for row in rows if row.get("presented")]
+    if presented:
+        print("  How the presenters showed their frames (size, method)")
+        for row in presented:
+            print(f"    {row['name']:30} {row['presented']}")
+    print("  Ratios (medians)")
+    for row in ratios:
+        value = f"{row['ratio']:.2f}x" if "ratio" in row else "-"
+        goal = f"{row['kind']} <= {row['goal']:g}x" if row["goal"] is not None else ""
+        mark = f" {row['verdict']}" if row.get("verdict") else ""
+        print(f"    {row['meaning']:52} {value:>7}  {goal}{mark}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--micro")
@@ -270,9 +369,13 @@ def main():
         print_micro(rows)
     if game is not None:
         rows = game_table(game)
+        cpu_rows, ratios = cpu_table(game)
         result["game"] = game
         result["game_table"] = rows
+        result["cpu_table"] = cpu_rows
+        result["cpu_ratios"] = ratios
         print_game(rows, game)
+        print_cpu(cpu_rows, ratios, game)
     elif arguments.game and os.path.exists(arguments.game):
         print("-- The running game: the probe wrote nothing")
     with open(arguments.out, "w") as out:

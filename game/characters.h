@@ -3,7 +3,7 @@
 // keep no state: any phrase works at any time in that person's location, as often as asked.
 #pragma once
 
-#include "game/flow.h"
+#include "game/screens.h"
 
 // The victim, at the crime scene.
 extern const Screen examine_cabby_screen;

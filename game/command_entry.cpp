@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "game/screens.h"
 #include "game/steps.h"
 #include "runtime/core/errors.h"
 #include "runtime/display/frames.h"

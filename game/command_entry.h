@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "game/flow.h"
+#include "game/state.h"
 #include "runtime/core/rt_string.h"
 
 // Returns the typed text (upper case, possibly empty) as a temporary when Enter is read. When the

@@ -15,11 +15,11 @@ struct EvidenceItem {
     std::string_view inventory_line;
 };
 
-constexpr std::array<EvidenceItem, 3> evidence_items = {{
+constexpr auto evidence_items = std::to_array<EvidenceItem>({
     {&GameState::has_bill, "A 20 bill soaked in the victims blood."},
     {&GameState::has_cigar, "A Cigar... probably left by the killer."},
     {&GameState::has_bullet_case, "A Bullet Case from a revolver."},
-}};
+});
 
 constexpr auto examine_bill_lines = std::to_array<std::string_view>({
     "A twenty-dollar bill, left behind at the scene of the crime. It was lying in",

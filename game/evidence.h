@@ -2,7 +2,8 @@
 // cigar's brand and the gun's make are what tie MR FISH to the killing.
 #pragma once
 
-#include "game/flow.h"
+#include "game/screens.h"
+#include "game/state.h"
 
 // The inventory screen: every item held, in listing order.
 void show_inventory(const GameState& game);

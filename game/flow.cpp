@@ -1,29 +1,19 @@
 #include "game/flow.h"
 
+#include <array>
+#include <cstdint>
+
 #include "game/command_entry.h"
 #include "game/game.h"
 #include "game/locations.h"
+#include "game/screens.h"
 #include "game/steps.h"
 #include "game/vocabulary.h"
 #include "runtime/input/clock.h"
 #include "runtime/input/key_queue.h"
 #include "runtime/text/cursor.h"
-#include "runtime/text/print.h"
 
 namespace {
-
-// The exits text of each location, 1 to 8; the LOOK command prints it and the compass is read
-// from it.
-constexpr std::array<std::string_view, location_count> exits_table = {
-    "EAST",                   // 1 garage entrance
-    "NORTH, SOUTH, OR WEST",  // 2 crime scene
-    "NORTH",                  // 3 waiting room
-    "EAST OR SOUTH",          // 4 twisted hallway
-    "WEST OR SOUTH",          // 5 box-lined hallway
-    "NORTH OR SOUTH",         // 6 smoky corridor
-    "NORTH OR EAST",          // 7 dispatch room
-    "WEST",                   // 8 Fish's office
-};
 
 constexpr auto briefing_lines = std::to_array<std::string_view>({
     "",
@@ -83,7 +73,7 @@ struct CompassPiece {
 
 // The three compass rows, piece by piece: an absent "N" or "S" leaves just the line end, an absent
 // "W" or "E" a blank.
-constexpr std::array<CompassPiece, 9> compass_pieces = {{
+constexpr auto compass_pieces = std::to_array<CompassPiece>({
     {CompassMark::fixed, compass_indent, "", false},
     {CompassMark::north, "N", "", true},
     {CompassMark::fixed, compass_left, "", false},
@@ -93,7 +83,9 @@ constexpr std::array<CompassPiece, 9> compass_pieces = {{
     {CompassMark::fixed, compass_right, "", true},
     {CompassMark::fixed, compass_indent, "", false},
     {CompassMark::south, "S", "", true},
-}};
+});
+// One step per piece, 111 to 119: the hint's steps follow from 120.
+static_assert(compass_pieces.size() == 9);
 
 bool shows_mark(const CompassMarks& marks, CompassMark mark) {
     switch (mark) {
@@ -114,15 +106,6 @@ constexpr auto hint_lines = std::to_array<std::string_view>({
 });
 
 }  // namespace
-
-GameState new_game_state() {
-    GameState game;
-    for (int32_t n = 1; n <= location_count; ++n) game.exits[n - 1] = exits_table[n - 1];
-    game.command = string_new(0, false);
-    return game;
-}
-
-std::string_view current_exits(const GameState& game) { return game.exits[game.location - 1]; }
 
 CompassMarks compass_marks(std::string_view exits) {
     const auto contains = [exits](std::string_view word) {
@@ -195,52 +178,3 @@ void take_turn(GameState& game) {
     dispatch_command(game);
     finish_step(steps, 142);
 }
-
-void pause_for_key() {
-    const Steps steps;
-    // Whatever was typed before the screen was drawn must not skip it.
-    bool typed = true;
-    while (typed) {
-        typed = read_key()->length != 0;
-        finish_step(steps, 150);
-    }
-    bool pressed = false;
-    while (!pressed) {
-        pressed = read_key()->length != 0;
-        finish_step(steps, 151);
-    }
-}
-
-void print_lines(std::span<const std::string_view> lines, uint32_t first_statement) {
-    const Steps steps;
-    uint32_t statement = first_statement;
-    for (const std::string_view line : lines) {
-        if (line.empty()) print_blank_line(); else print_line(line);
-        finish_step(steps, statement++);
-    }
-}
-
-void show_screen(const Screen& screen) {
-    const Steps steps;
-    clear_screen(0, 0, 0);
-    finish_step(steps, screen.first_statement);
-    print_lines(screen.lines, screen.first_statement + 1);
-    pause_for_key();
-    finish_step(steps, screen.first_statement + 1 + static_cast<uint32_t>(screen.lines.size()));
-}
-
-void print_line(std::string_view text) { print_line(string_from_literal(text)); }
-
-void print_line(const RtString* text) {
-    make_fit(text);
-    print_string(text, 0);
-    print_string(nullptr, 1);
-}
-
-void print_without_line_end(std::string_view text) {
-    const RtString* string = string_from_literal(text);
-    make_fit(string);
-    print_string(string, 0);
-}
-
-void print_blank_line() { print_string(nullptr, 1); }

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "game/flow.h"
-#include "game/steps.h"
+#include "game/screens.h"
+#include "game/state.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ using enum Direction;
 using namespace place;
 
 // Each direction's rules in the order they are tested: direction, from, to.
-constexpr std::array<MovementRule, 14> movement_table = {{
+constexpr auto movement_table = std::to_array<MovementRule>({
     {north, waiting_room, crime_scene},
     {north, crime_scene, twisted_hallway},
     {north, dispatch_room, smoky_corridor},
@@ -26,7 +26,7 @@ constexpr std::array<MovementRule, 14> movement_table = {{
     {west, fish_office, dispatch_room},
     {west, box_lined_hallway, twisted_hallway},
     {west, crime_scene, garage_entrance},
-}};
+});
 
 constexpr auto garage_entrance_lines = std::to_array<std::string_view>({
     "The garage door of the cab company stands wide open. I'm out on the sidewalk,",
@@ -75,7 +75,7 @@ struct Description {
 
 // Location n at n - 1. No block is longer than six lines, so the prompt stands no lower than
 // row 23.
-constexpr std::array<Description, 8> descriptions = {{
+constexpr auto descriptions = std::to_array<Description>({
     {410, garage_entrance_lines},
     {420, crime_scene_lines},
     {430, waiting_room_lines},
@@ -84,7 +84,8 @@ constexpr std::array<Description, 8> descriptions = {{
     {460, smoky_corridor_lines},
     {470, dispatch_room_lines},
     {480, fish_office_lines},
-}};
+});
+static_assert(descriptions.size() == location_count);
 
 constexpr bool descriptions_fit() {
     for (const Description& description : descriptions) {

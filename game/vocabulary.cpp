@@ -32,7 +32,7 @@ constexpr VocabularyEntry accusation(int32_t where, Action ending) {
     return {{"PRESENT EVIDENCE"}, at_location, where, north, ending, nullptr};
 }
 
-constexpr std::array<VocabularyEntry, 29> vocabulary_table = {{
+constexpr auto vocabulary_table = std::to_array<VocabularyEntry>({
     always({"END", "QUIT", "EXIT", "Q"}, quit),
     always({"HELP", "H", "?"}, help),
     always({"LOOK AROUND", "LOOK", "L"}, look),
@@ -62,7 +62,7 @@ constexpr std::array<VocabularyEntry, 29> vocabulary_table = {{
     accusation(waiting_room, wrong_accusation),   // BEN
     accusation(dispatch_room, wrong_accusation),  // LISA
     accusation(fish_office, confession),          // MR FISH
-}};
+});
 
 constexpr auto help_lines = std::to_array<std::string_view>({
     "HERE ARE SOME BASIC COMMANDS THAT CAN BE USED IN THE GAME...",

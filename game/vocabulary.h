@@ -9,8 +9,9 @@
 #include <span>
 #include <string_view>
 
-#include "game/flow.h"
 #include "game/locations.h"
+#include "game/screens.h"
+#include "game/state.h"
 #include "runtime/core/rt_string.h"
 
 enum class Condition {

@@ -1,17 +1,33 @@
 // Measures the running game from outside, the way a player meets it: started as a child process
 // in the X server named by $DISPLAY, driven with key events of the X test extension, its window
-// read back pixel by pixel. Prints one JSON object on standard output:
+// read back pixel by pixel. Beside it, the minimal presenters of bench/presenters, each started
+// on the same X server. Prints one JSON object on standard output:
 //
 //   window_ms, first_frame_ms    from the start of the process to its window "Untitled", and to
 //                                the first picture with text in it
-//   prompt_cpu_percent           CPU of the game process (all threads) over the measuring period
-//                                at the command prompt, in percent of one core, from the
-//                                utime + stime of /proc/PID/stat; server_* the same for the X
-//                                server when its process id is given
-//   closing_cpu_percent          the same at the closing prompt "Press any key to continue"
-//   briefing_cpu_percent         the same at the briefing's wait for a key (a read_key poll)
-//   *_cpu_percent_by_thread      the same per thread, "position:name" in creation order (0 the
-//                                window thread, then the program, timer and housekeeping threads)
+//   cpu                          per subject, CPU over `seconds` in percent of one core, from the
+//                                utime + stime of /proc/PID/stat, measured `repetitions` times:
+//                                "percent" (the process, all threads), "server_percent" (the X
+//                                server meanwhile, when its process id is given), "threads" (per
+//                                thread, "position:name" in creation order: for the game 0 the
+//                                window thread, then the program, timer and housekeeping threads);
+//                                for a presenter also "presented" (its size and how it presents)
+//                                and "frames_per_second".
+//                                The game's subjects: game_briefing (the briefing's wait for a
+//                                key), game_help (the help screen's wait, HELP typed at the first
+//                                turn), game_prompt (the command prompt, its countdown running),
+//                                game_fullscreen (the prompt after Alt+Enter: full screen,
+//                                stretched), game_closing (the closing prompt after QUIT). The
+//                                presenters' subjects, measured between the game's at the screen
+//                                they stand beside: expose_only and same_texture_32ms (briefing),
+//                                whole_frame_30 and changed_rect_30 (prompt), and the last two
+//                                again with "_fullscreen" (full screen).
+//                                At each screen the subjects take turns, the order rotating from
+//                                one repetition to the next, so that a change in the machine's
+//                                load falls on all of them. While a presenter is measured the game
+//                                is stopped (SIGSTOP) and nothing else draws; after it is continued
+//                                it settles for a second before it is measured again.
+//   screen_width, screen_height  the X server's screen, the size of full screen
 //   peak_resident_kb             VmHWM of /proc/PID/status just before the game is ended;
 //                                resident_kb, resident_anonymous_kb, resident_files_kb the
 //                                resident memory then, in all, private and mapped from files;
@@ -22,14 +38,18 @@
 //                                how long one read-back of the window takes (the resolution)
 //   exit_status, exit_after_key_ms  how and how fast the closing key ends the process
 //
-// Usage: tarrowgate_probe EXECUTABLE [--seconds N] [--samples N] [--server-pid PID]
-// Everything it starts it ends again by process id. On a failure it still prints what it has,
-// with "error" saying which step failed, and exits with status 1.
+// Usage: tarrowgate_probe EXECUTABLE [--seconds N] [--repetitions N] [--samples N]
+//                         [--server-pid PID] [--presenters DIR]
+// DIR holds the presenters (default: "presenters" beside the probe). Everything it starts it
+// ends again by process id. On a failure it still prints what it has, with "error" saying which
+// step failed, and exits with status 1.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -268,6 +288,29 @@ public:
         XFlush(display_);
     }
 
+    // Presses and releases `key` while `modifier` is held.
+    void tap_with(KeySym modifier, KeySym key) {
+        const KeyCode held = XKeysymToKeycode(display_, modifier);
+        XTestFakeKeyEvent(display_, held, True, CurrentTime);
+        XFlush(display_);
+        sleep_ms(5);
+        tap(key);
+        sleep_ms(5);
+        XTestFakeKeyEvent(display_, held, False, CurrentTime);
+        XFlush(display_);
+    }
+
+    // The window is viewable at this size.
+    bool has_size(int width, int height) {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(display_, window_, &attributes) &&
+               attributes.map_state == IsViewable && attributes.width == width &&
+               attributes.height == height;
+    }
+
+    int screen_width() const { return DisplayWidth(display_, DefaultScreen(display_)); }
+    int screen_height() const { return DisplayHeight(display_, DefaultScreen(display_)); }
+
     ~GameWindow() {
         if (display_ != nullptr) XCloseDisplay(display_);
     }
@@ -286,12 +329,114 @@ private:
 pid_t start_program(const std::string& executable) {
     const pid_t pid = fork();
     if (pid == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
+        // The game's output would mix into the JSON on standard output. Between fork and exec
+        // only async-signal-safe calls: open and dup2 rather than freopen. A child that cannot
+        // silence itself does not run the game at all.
+        const int null_fd = open("/dev/null", O_WRONLY);
+        if (null_fd < 0 || dup2(null_fd, STDOUT_FILENO) < 0 || dup2(null_fd, STDERR_FILENO) < 0) {
+            _exit(127);
+        }
         execl(executable.c_str(), executable.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     return pid;
+}
+
+// A minimal presenter, its standard output read through a pipe.
+struct PresenterProcess {
+    pid_t pid = -1;
+    int output = -1;
+    std::string pending;  // read from the pipe, not yet taken as a line
+};
+
+PresenterProcess start_presenter(const std::string& executable, bool fullscreen) {
+    PresenterProcess presenter;
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) return presenter;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // As in start_program: only async-signal-safe calls before exec.
+        const int null_fd = open("/dev/null", O_WRONLY);
+        if (null_fd < 0 || dup2(pipe_ends[1], STDOUT_FILENO) < 0 ||
+            dup2(null_fd, STDERR_FILENO) < 0) {
+            _exit(127);
+        }
+        close(pipe_ends[0]);
+        execl(executable.c_str(), executable.c_str(), fullscreen ? "--fullscreen" : nullptr,
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipe_ends[1]);
+    if (pid < 0) {
+        close(pipe_ends[0]);
+        return presenter;
+    }
+    presenter.pid = pid;
+    presenter.output = pipe_ends[0];
+    return presenter;
+}
+
+// The next line the presenter writes, within `timeout_ms`; nothing on time-out or end of output.
+std::optional<std::string> read_presenter_line(PresenterProcess& presenter, int timeout_ms) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        const size_t end = presenter.pending.find('\n');
+        if (end != std::string::npos) {
+            std::string line = presenter.pending.substr(0, end);
+            presenter.pending.erase(0, end + 1);
+            return line;
+        }
+        const double left_ms = milliseconds_between(Clock::now(), deadline);
+        if (left_ms <= 0) return std::nullopt;
+        pollfd waiting{presenter.output, POLLIN, 0};
+        if (poll(&waiting, 1, static_cast<int>(left_ms) + 1) <= 0) continue;
+        char chunk[256];
+        const ssize_t count = read(presenter.output, chunk, sizeof chunk);
+        if (count <= 0) return std::nullopt;
+        presenter.pending.append(chunk, static_cast<size_t>(count));
+    }
+}
+
+// Asks the presenter to end (it writes its frame count on the way out), takes that line, and
+// ends it for good if it has not ended within two seconds.
+std::optional<std::string> stop_presenter(PresenterProcess& presenter) {
+    std::optional<std::string> last_line;
+    if (presenter.pid <= 0) return last_line;
+    kill(presenter.pid, SIGTERM);
+    last_line = read_presenter_line(presenter, 2'000);
+    int status = 0;
+    const auto deadline = Clock::now() + std::chrono::seconds(2);
+    while (waitpid(presenter.pid, &status, WNOHANG) == 0) {
+        if (Clock::now() > deadline) {
+            kill(presenter.pid, SIGKILL);
+            waitpid(presenter.pid, &status, 0);
+            break;
+        }
+        sleep_ms(5);
+    }
+    close(presenter.output);
+    presenter = PresenterProcess{};
+    return last_line;
+}
+
+// Every thread of the process is stopped (state T in /proc/PID/task/TID/stat).
+bool process_stopped(pid_t pid) {
+    const std::string task_dir = "/proc/" + std::to_string(pid) + "/task";
+    DIR* directory = opendir(task_dir.c_str());
+    if (directory == nullptr) return false;
+    bool stopped = true;
+    while (const dirent* entry = readdir(directory)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+        std::ifstream stat(task_dir + "/" + entry->d_name + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const size_t name_end = text.rfind(')');
+        if (name_end == std::string::npos || name_end + 2 >= text.size() ||
+            text[name_end + 2] != 'T') {
+            stopped = false;
+        }
+    }
+    closedir(directory);
+    return stopped;
 }
 
 // utime + stime of a process (or of its thread `tid`) in clock ticks, or nothing when it is gone.
@@ -378,23 +523,23 @@ std::optional<uint64_t> resident_kb_of_files(pid_t pid, const std::vector<std::s
 }
 
 struct CpuShare {
-    double game_percent = -1;
+    double process_percent = -1;
     double server_percent = -1;
-    // Per thread of the game, "position:name" (position in creation order) to percent of a core.
+    // Per thread of the process, "position:name" (position in creation order) to percent of a core.
     std::vector<std::pair<std::string, double>> threads;
 };
 
-// CPU used by the game (and the X server) over `seconds`, in percent of one core. The probe
+// CPU used by a process (and the X server) over `seconds`, in percent of one core. The probe
 // itself sleeps meanwhile, so it adds no load of its own.
-CpuShare measure_cpu(pid_t game, pid_t server, int seconds) {
+CpuShare measure_cpu(pid_t process, pid_t server, int seconds) {
     const double ticks_per_second = static_cast<double>(sysconf(_SC_CLK_TCK));
     const auto start = Clock::now();
-    const auto game_before = cpu_ticks(game);
-    const auto threads_before = thread_ticks(game);
+    const auto process_before = cpu_ticks(process);
+    const auto threads_before = thread_ticks(process);
     const auto server_before = server > 0 ? cpu_ticks(server) : std::nullopt;
     sleep_ms(seconds * 1000);
-    const auto game_after = cpu_ticks(game);
-    const auto threads_after = thread_ticks(game);
+    const auto process_after = cpu_ticks(process);
+    const auto threads_after = thread_ticks(process);
     const auto server_after = server > 0 ? cpu_ticks(server) : std::nullopt;
     const double elapsed_s = milliseconds_between(start, Clock::now()) / 1000.0;
     CpuShare share;
@@ -407,9 +552,9 @@ CpuShare measure_cpu(pid_t game, pid_t server, int seconds) {
                                    100.0 * static_cast<double>(after.ticks - ticks_before) /
                                        ticks_per_second / elapsed_s);
     }
-    if (game_before && game_after) {
-        share.game_percent =
-            100.0 * static_cast<double>(*game_after - *game_before) / ticks_per_second / elapsed_s;
+    if (process_before && process_after) {
+        share.process_percent =
+            100.0 * static_cast<double>(*process_after - *process_before) / ticks_per_second / elapsed_s;
     }
     if (server_before && server_after) {
         share.server_percent = 100.0 * static_cast<double>(*server_after - *server_before) /
@@ -420,41 +565,44 @@ CpuShare measure_cpu(pid_t game, pid_t server, int seconds) {
 
 // ---- Report ------------------------------------------------------------------------------------
 
+std::string json_number(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f", value);
+    return text;
+}
+
+std::string json_text(const std::string& value) {
+    std::string quoted = "\"";
+    for (const char c : value) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+std::string json_numbers(const std::vector<double>& values) {
+    std::string list = "[";
+    for (size_t k = 0; k < values.size(); ++k) list += (k == 0 ? "" : ", ") + json_number(values[k]);
+    return list + "]";
+}
+
+std::string json_named_numbers(const std::vector<std::pair<std::string, double>>& values) {
+    std::string object = "{";
+    for (size_t k = 0; k < values.size(); ++k) {
+        object += (k == 0 ? "" : ", ") + json_text(values[k].first) + ": " +
+                  json_number(values[k].second);
+    }
+    return object + "}";
+}
+
 struct Report {
     std::map<std::string, std::string> fields;  // name -> JSON value
-    void number(const std::string& name, double value) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%.3f", value);
-        fields[name] = text;
-    }
-    void text(const std::string& name, const std::string& value) {
-        std::string quoted = "\"";
-        for (const char c : value) {
-            if (c == '"' || c == '\\') quoted += '\\';
-            quoted += c;
-        }
-        fields[name] = quoted + "\"";
-    }
-    void named_numbers(const std::string& name,
-                       const std::vector<std::pair<std::string, double>>& values) {
-        std::string object = "{";
-        for (size_t k = 0; k < values.size(); ++k) {
-            char text[96];
-            std::snprintf(text, sizeof text, "%s\"%s\": %.3f", k == 0 ? "" : ", ",
-                          values[k].first.c_str(), values[k].second);
-            object += text;
-        }
-        fields[name] = object + "}";
-    }
+    void number(const std::string& name, double value) { fields[name] = json_number(value); }
+    void text(const std::string& name, const std::string& value) { fields[name] = json_text(value); }
     void numbers(const std::string& name, const std::vector<double>& values) {
-        std::string list = "[";
-        for (size_t k = 0; k < values.size(); ++k) {
-            char text[32];
-            std::snprintf(text, sizeof text, "%s%.3f", k == 0 ? "" : ", ", values[k]);
-            list += text;
-        }
-        fields[name] = list + "]";
+        fields[name] = json_numbers(values);
     }
+    void raw(const std::string& name, const std::string& json) { fields[name] = json; }
     void print() const {
         std::printf("{\n");
         size_t k = 0;
@@ -466,12 +614,55 @@ struct Report {
     }
 };
 
+// One program measured at one screen: the game itself, or a presenter of bench/presenters.
+struct Subject {
+    std::string name;       // its entry in "cpu"
+    std::string presenter;  // the presenter's executable name; empty for the game
+    bool fullscreen = false;
+};
+
+Subject game_subject(const std::string& name) { return {name, "", false}; }
+Subject presenter_subject(const std::string& presenter, bool fullscreen = false) {
+    return {presenter + (fullscreen ? "_fullscreen" : ""), presenter, fullscreen};
+}
+
+// A subject's figures, one entry per repetition.
+struct SubjectFigures {
+    std::vector<double> percent;
+    std::vector<double> server_percent;
+    std::vector<std::vector<std::pair<std::string, double>>> threads;
+    std::vector<double> frames_per_second;
+    std::string presented;  // the presenter's size and way of presenting, from its ready line
+
+    std::string json() const {
+        std::string object = "{\"percent\": " + json_numbers(percent);
+        if (!server_percent.empty()) object += ", \"server_percent\": " + json_numbers(server_percent);
+        object += ", \"threads\": [";
+        for (size_t k = 0; k < threads.size(); ++k) {
+            object += (k == 0 ? "" : ", ") + json_named_numbers(threads[k]);
+        }
+        object += "]";
+        if (!presented.empty()) object += ", \"presented\": " + json_text(presented);
+        if (!frames_per_second.empty()) {
+            object += ", \"frames_per_second\": " + json_numbers(frames_per_second);
+        }
+        return object + "}";
+    }
+};
+
 struct Options {
     std::string executable;
+    std::string presenters;  // the folder of the minimal presenters
     int seconds = 10;
+    int repetitions = 5;
     int samples = 20;
     pid_t server = 0;
 };
+
+// After the game is continued, or a presenter has shown its first frame, this long passes before
+// it is measured: the game catches up (and repaints where a full-screen presenter covered it),
+// the presenter's GL driver finishes making its drawing code.
+constexpr int settle_ms = 1'000;
 
 class Probe {
 public:
@@ -481,6 +672,13 @@ public:
         const bool done = measure();
         if (!done) report_.text("error", failure_);
         finish();
+        std::string cpu = "{";
+        for (const auto& [name, figures] : cpu_) {
+            cpu += (cpu.size() == 1 ? "\n    " : ",\n    ") + json_text(name) + ": " + figures.json();
+        }
+        report_.raw("cpu", cpu + "\n  }");
+        report_.number("repetitions", options_.repetitions);
+        report_.number("cpu_seconds", options_.seconds);
         report_.print();
         return done ? 0 : 1;
     }
@@ -549,35 +747,68 @@ private:
         report_.number("first_frame_ms", milliseconds_between(started, *first_frame));
         window_.take_focus();
 
+        report_.number("screen_width", window_.screen_width());
+        report_.number("screen_height", window_.screen_height());
+
         // The briefing, then the blank screen that waits for a second key, then the first turn.
         if (!wait_for_text("Press any key to Continue...", 10'000)) {
             return fail("the briefing's \"Press any key to Continue...\" did not appear");
         }
-        const CpuShare at_briefing = measure_cpu(pid_, options_.server, options_.seconds);
-        report_.number("briefing_cpu_percent", at_briefing.game_percent);
-        report_.named_numbers("briefing_cpu_percent_by_thread", at_briefing.threads);
-        if (at_briefing.server_percent >= 0) {
-            report_.number("server_briefing_cpu_percent", at_briefing.server_percent);
+        if (!measure_in_turn({game_subject("game_briefing"), presenter_subject("expose_only"),
+                              presenter_subject("same_texture_32ms")})) {
+            return false;
         }
         window_.tap(XK_space);
         if (!wait_for([](const ScreenText& screen) { return !screen.any_text(); }, 10'000)) {
             return fail("the screen after the briefing did not clear");
         }
         window_.tap(XK_space);
-        if (!wait_for_text("If you are stuck just type HELP.", 10'000) ||
-            !wait_for([](const ScreenText& screen) { return screen.count(':', 2, 2) == 1; },
-                      10'000)) {
-            return fail("the command prompt with its countdown did not appear");
+        if (!wait_for_prompt()) return fail("the command prompt with its countdown did not appear");
+
+        // HELP at the first turn: the help screen waits for a key.
+        for (const KeySym key : {XK_h, XK_e, XK_l, XK_p, XK_Return}) {
+            window_.tap(key);
+            sleep_ms(60);
+        }
+        if (!wait_for_text("HERE ARE SOME BASIC COMMANDS", 10'000)) {
+            return fail("HELP did not lead to the help screen");
+        }
+        if (!measure_in_turn({game_subject("game_help")})) return false;
+        window_.tap(XK_space);
+        if (!wait_for([](const ScreenText& screen) {
+                return !screen.contains("HERE ARE SOME BASIC COMMANDS");
+            }, 10'000) ||
+            !wait_for_prompt()) {
+            return fail("the command prompt did not come back after the help screen");
         }
 
-        const CpuShare at_prompt = measure_cpu(pid_, options_.server, options_.seconds);
-        report_.number("prompt_cpu_percent", at_prompt.game_percent);
-        report_.named_numbers("prompt_cpu_percent_by_thread", at_prompt.threads);
-        if (at_prompt.server_percent >= 0) {
-            report_.number("server_prompt_cpu_percent", at_prompt.server_percent);
+        if (!measure_in_turn({game_subject("game_prompt"), presenter_subject("whole_frame_30"),
+                              presenter_subject("changed_rect_30")})) {
+            return false;
         }
-
         if (!measure_key_latency()) return false;
+
+        // Alt+Enter: full screen, the picture stretched.
+        window_.tap_with(XK_Alt_L, XK_Return);
+        if (!wait_for_size(window_.screen_width(), window_.screen_height(), 10'000)) {
+            return fail("Alt+Enter did not make the window fill the screen");
+        }
+        if (!measure_in_turn({game_subject("game_fullscreen"),
+                              presenter_subject("whole_frame_30", true),
+                              presenter_subject("changed_rect_30", true)})) {
+            return false;
+        }
+        // Four more presses go through the other full-screen variants back to the window.
+        for (int press = 0; press < 4; ++press) {
+            window_.tap_with(XK_Alt_L, XK_Return);
+            sleep_ms(300);
+        }
+        if (!wait_for_size(frame_width, frame_height, 10'000)) {
+            return fail("the window did not come back from full screen");
+        }
+        window_.place_on_screen();
+        window_.take_focus();
+        if (!wait_for_prompt()) return fail("the command prompt did not show after full screen");
 
         // QUIT ends the game with the closing prompt on the bottom row.
         window_.tap(XK_q);
@@ -586,12 +817,7 @@ private:
         if (!wait_for_text("Press any key to continue", 10'000)) {
             return fail("QUIT did not lead to the closing prompt");
         }
-        const CpuShare at_closing = measure_cpu(pid_, options_.server, options_.seconds);
-        report_.number("closing_cpu_percent", at_closing.game_percent);
-        report_.named_numbers("closing_cpu_percent_by_thread", at_closing.threads);
-        if (at_closing.server_percent >= 0) {
-            report_.number("server_closing_cpu_percent", at_closing.server_percent);
-        }
+        if (!measure_in_turn({game_subject("game_closing")})) return false;
 
         if (const auto peak = status_kb(pid_, "VmHWM")) report_.number("peak_resident_kb", *peak);
         if (const auto now = status_kb(pid_, "VmRSS")) report_.number("resident_kb", *now);
@@ -613,6 +839,91 @@ private:
         }
         if (!reaped_) return fail("the closing key did not end the program within 5 s");
         report_.number("exit_after_key_ms", milliseconds_between(key_sent, Clock::now()));
+        return true;
+    }
+
+    // The turn's hint and the countdown on row 2.
+    bool wait_for_prompt() {
+        return wait_for_text("If you are stuck just type HELP.", 10'000) &&
+               wait_for([](const ScreenText& screen) { return screen.count(':', 2, 2) == 1; },
+                        10'000);
+    }
+
+    bool wait_for_size(int width, int height, int timeout_ms) {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (!window_.has_size(width, height)) {
+            if (!program_running() || Clock::now() > deadline) return false;
+            sleep_ms(10);
+        }
+        return true;
+    }
+
+    // Each subject `repetitions` times, taking turns; the order rotates by one each repetition.
+    bool measure_in_turn(const std::vector<Subject>& subjects) {
+        const int count = static_cast<int>(subjects.size());
+        for (int repetition = 0; repetition < options_.repetitions; ++repetition) {
+            for (int k = 0; k < count; ++k) {
+                const Subject& subject =
+                    subjects[static_cast<size_t>((k + repetition) % count)];
+                const bool measured = subject.presenter.empty() ? measure_game(subject)
+                                                                : measure_presenter(subject);
+                if (!measured) return false;
+            }
+        }
+        return true;
+    }
+
+    void record(const Subject& subject, const CpuShare& share) {
+        SubjectFigures& figures = cpu_[subject.name];
+        figures.percent.push_back(share.process_percent);
+        if (share.server_percent >= 0) figures.server_percent.push_back(share.server_percent);
+        figures.threads.push_back(share.threads);
+    }
+
+    bool measure_game(const Subject& subject) {
+        if (!program_running()) return fail("the program ended while being measured");
+        if (game_continued_) {
+            sleep_ms(settle_ms);
+            game_continued_ = false;
+        }
+        record(subject, measure_cpu(pid_, options_.server, options_.seconds));
+        if (!program_running()) return fail("the program ended while being measured");
+        return true;
+    }
+
+    // The game is stopped meanwhile, so that the presenter's figure holds no drawing of the
+    // game's, and the X server's figure only the presenter's requests.
+    bool measure_presenter(const Subject& subject) {
+        kill(pid_, SIGSTOP);
+        for (int wait = 0; wait < 200 && !process_stopped(pid_); ++wait) sleep_ms(5);
+        game_continued_ = true;
+        const bool measured = run_presenter(subject);
+        kill(pid_, SIGCONT);
+        return measured;
+    }
+
+    bool run_presenter(const Subject& subject) {
+        const std::string executable = options_.presenters + "/" + subject.presenter;
+        presenter_ = start_presenter(executable, subject.fullscreen);
+        if (presenter_.pid <= 0) return fail("could not start the presenter " + executable);
+        const auto ready = read_presenter_line(presenter_, 20'000);
+        if (!ready || ready->rfind("ready ", 0) != 0) {
+            stop_presenter(presenter_);
+            return fail("the presenter " + subject.name + " did not show its first frame");
+        }
+        sleep_ms(settle_ms);
+        const CpuShare share = measure_cpu(presenter_.pid, options_.server, options_.seconds);
+        const auto presented = stop_presenter(presenter_);
+        record(subject, share);
+        SubjectFigures& figures = cpu_[subject.name];
+        figures.presented = ready->substr(6);
+        // "presented N frames in S s"
+        long long frames = 0;
+        double seconds = 0;
+        if (presented && std::sscanf(presented->c_str(), "presented %lld frames in %lf s", &frames,
+                                     &seconds) == 2 && seconds > 0) {
+            figures.frames_per_second.push_back(static_cast<double>(frames) / seconds);
+        }
         return true;
     }
 
@@ -655,7 +966,9 @@ private:
     }
 
     void finish() {
+        if (presenter_.pid > 0) stop_presenter(presenter_);
         if (pid_ > 0 && program_running()) {
+            // A stopped program takes SIGKILL as well.
             kill(pid_, SIGKILL);
             int status = 0;
             waitpid(pid_, &status, 0);
@@ -674,6 +987,9 @@ private:
     Report report_;
     std::string failure_;
     ScreenText last_screen_;
+    std::map<std::string, SubjectFigures> cpu_;
+    PresenterProcess presenter_;
+    bool game_continued_ = false;  // the game was stopped for a presenter since it was measured
     double capture_ms_ = 0;  // time spent reading the window back, and how often
     int64_t captures_ = 0;
     pid_t pid_ = 0;
@@ -683,25 +999,40 @@ private:
 
 }  // namespace
 
+// The folder "presenters" beside this program, where the build puts them.
+std::string presenters_beside_probe() {
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return "presenters";
+    const std::string executable(path, static_cast<size_t>(length));
+    return executable.substr(0, executable.rfind('/')) + "/presenters";
+}
+
 int main(int argc, char** argv) {
     Options options;
     for (int k = 1; k < argc; ++k) {
         const std::string argument = argv[k];
         if (argument == "--seconds" && k + 1 < argc) {
             options.seconds = std::atoi(argv[++k]);
+        } else if (argument == "--repetitions" && k + 1 < argc) {
+            options.repetitions = std::atoi(argv[++k]);
         } else if (argument == "--samples" && k + 1 < argc) {
             options.samples = std::atoi(argv[++k]);
         } else if (argument == "--server-pid" && k + 1 < argc) {
             options.server = static_cast<pid_t>(std::atoi(argv[++k]));
+        } else if (argument == "--presenters" && k + 1 < argc) {
+            options.presenters = argv[++k];
         } else {
             options.executable = argument;
         }
     }
-    if (options.executable.empty() || options.seconds <= 0 || options.samples <= 0) {
+    if (options.executable.empty() || options.seconds <= 0 || options.repetitions <= 0 ||
+        options.samples <= 0) {
         std::fprintf(stderr,
-                     "usage: tarrowgate_probe EXECUTABLE [--seconds N] [--samples N] "
-                     "[--server-pid PID]\n");
+                     "usage: tarrowgate_probe EXECUTABLE [--seconds N] [--repetitions N] "
+                     "[--samples N] [--server-pid PID] [--presenters DIR]\n");
         return 2;
     }
+    if (options.presenters.empty()) options.presenters = presenters_beside_probe();
     return Probe(options).run();
 }

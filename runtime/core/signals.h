@@ -15,8 +15,8 @@ struct RuntimeSignals {
     // THREADING: bit 0 set by the Pause key and cleared by the next other key (window thread);
     // polled by statement_check on the program thread.
     std::atomic<uint8_t> pause_requested{0};
-    // THREADING: set once by the shutdown on the housekeeping thread; polled by the program and
-    // timer-event threads.
+    // THREADING: set once by the shutdown on the housekeeping thread, which then notifies it;
+    // polled by the program thread; waited on by the timer-event thread while its table is empty.
     std::atomic<uint8_t> stop_requested{0};
     // THREADING: set by end_program, the Break key and the error dialog's No; polled by the
     // housekeeping thread, which then runs the shutdown.

@@ -44,9 +44,15 @@ bool check_timer_event(TimerEvent& event, double now_s) {
 void run_timer_events(int64_t (*clock_ms)()) {
     RuntimeSignals& signals = runtime_signals();
     for (;;) {
-        const double now_s = static_cast<double>(clock_ms()) / 1000.0;
-        if (check_timer_event(timer_event_entry(), now_s)) signals.event_pending = 1;
-        platform::sleep_ms(1);
+        if (!timer_event_entry().in_use) {
+            // No timer statement made an entry, so nothing can fall due: instead of looking at
+            // an empty table every millisecond the thread sleeps until the shutdown wakes it.
+            signals.stop_requested.wait(0);
+        } else {
+            const double now_s = static_cast<double>(clock_ms()) / 1000.0;
+            if (check_timer_event(timer_event_entry(), now_s)) signals.event_pending = 1;
+            platform::sleep_ms(1);
+        }
         if (signals.stop_requested != 0) {
             signals.threads_stopped.fetch_or(timer_thread_stopped);
             return;
@@ -57,6 +63,7 @@ void run_timer_events(int64_t (*clock_ms)()) {
 void run_shutdown(const WorkerHooks& hooks) {
     RuntimeSignals& signals = runtime_signals();
     signals.stop_requested = 1;
+    signals.stop_requested.notify_all();  // the timer-event thread may sleep on it
     signals.event_pending = 1;  // the program thread parks at its next statement boundary
     while (signals.threads_stopped != all_threads_stopped) platform::sleep_ms(16);
     if (hooks.close_open_files != nullptr) hooks.close_open_files();

@@ -40,8 +40,8 @@ std::atomic<VisiblePageSource> page_source{visible_image};
 void yield_once() { platform::sleep_ms(0); }
 
 void acknowledge_pause_request() {
-    int32_t requested = 1;
-    if (exchange.frame_pause.compare_exchange_strong(requested, 2)) yield_once();
+    FramePause requested = FramePause::requested;
+    if (exchange.frame_pause.compare_exchange_strong(requested, FramePause::paused)) yield_once();
 }
 
 // The slot to build into: the highest-indexed free slot, else the oldest ready one; claimed
@@ -50,27 +50,27 @@ void acknowledge_pause_request() {
 int32_t claim_slot() {
     for (;;) {
         int32_t candidate = -1;
-        int32_t candidate_state = 0;
+        FrameState candidate_state = FrameState::free;
         int64_t oldest_serial = 0;
         for (int32_t i = 0; i < frame_slot_count; ++i) {
             const DisplayFrame& slot = exchange.slots[i];
-            if (slot.state.load() != frame_ready) continue;
+            if (slot.state.load() != FrameState::ready) continue;
             const int64_t serial = slot.serial.load();
             if (candidate < 0 || serial < oldest_serial) {
                 candidate = i;
-                candidate_state = frame_ready;
+                candidate_state = FrameState::ready;
                 oldest_serial = serial;
             }
         }
         for (int32_t i = 0; i < frame_slot_count; ++i) {
-            if (exchange.slots[i].state.load() == frame_free) {
+            if (exchange.slots[i].state.load() == FrameState::free) {
                 candidate = i;
-                candidate_state = frame_free;
+                candidate_state = FrameState::free;
             }
         }
         if (candidate < 0) return -1;
         DisplayFrame& slot = exchange.slots[candidate];
-        if (slot.state.compare_exchange_strong(candidate_state, frame_building)) {
+        if (slot.state.compare_exchange_strong(candidate_state, FrameState::building)) {
             slot.serial.store(exchange.next_frame_serial.fetch_add(1));
             return candidate;
         }
@@ -79,9 +79,9 @@ int32_t claim_slot() {
 
 // Gives a claimed slot back without a new picture; the presenter still repaints.
 void abandon_slot(DisplayFrame& slot) {
-    if (slot.state.load() != frame_building) return;
+    if (slot.state.load() != FrameState::building) return;
     exchange.latest_frame_serial.store(slot.serial.load());
-    slot.state.store(frame_free);
+    slot.state.store(FrameState::free);
 }
 
 // The frame the new one starts from: ready or on screen, largest serial.
@@ -89,8 +89,8 @@ const DisplayFrame* previous_frame() {
     const DisplayFrame* newest = nullptr;
     int64_t newest_serial = 0;
     for (const DisplayFrame& slot : exchange.slots) {
-        const int32_t state = slot.state.load();
-        if (state != frame_ready && state != frame_on_screen) continue;
+        const FrameState state = slot.state.load();
+        if (state != FrameState::ready && state != FrameState::on_screen) continue;
         const int64_t serial = slot.serial.load();
         if (serial > newest_serial) {
             newest = &slot;
@@ -228,7 +228,7 @@ FrameExchange& frame_exchange() { return exchange; }
 
 void reset_frame_slots() {
     for (DisplayFrame& slot : exchange.slots) {
-        slot.state.store(frame_free);
+        slot.state.store(FrameState::free);
         slot.serial.store(0);
         slot.pixels.reset();
         slot.width = 0;
@@ -238,8 +238,8 @@ void reset_frame_slots() {
     exchange.next_frame_serial.store(1);
     exchange.latest_frame_serial.store(0);
     exchange.presented_frame_serial.store(0);
-    exchange.auto_display.store(1);
-    exchange.frame_pause.store(0);
+    exchange.auto_display.store(AutoDisplay::on);
+    exchange.frame_pause.store(FramePause::running);
     exchange.blink_ticks.store(0);
 
     builder.cell_copy.reset();
@@ -262,9 +262,9 @@ void build_frame() {
     // Only a pass that starts after display_now's request may end the hand-over: one already
     // under way may have read the page before the program's last change, and display_now
     // promises a frame of the page as of its call.
-    const bool switch_off_requested = exchange.auto_display.load() == -1;
+    const bool switch_off_requested = exchange.auto_display.load() == AutoDisplay::switching_off;
     acknowledge_pause_request();
-    if (exchange.frame_pause.load() == 0) {
+    if (exchange.frame_pause.load() == FramePause::running) {
         const int32_t claimed = claim_slot();
         if (claimed < 0) {
             show_alert("Software frame buffer: Failed to find available frame");
@@ -272,8 +272,8 @@ void build_frame() {
         }
         DisplayFrame& slot = exchange.slots[claimed];
         if (draw_page_into(slot)) {
-            int32_t building = frame_building;
-            slot.state.compare_exchange_strong(building, frame_ready);
+            FrameState building = FrameState::building;
+            slot.state.compare_exchange_strong(building, FrameState::ready);
             exchange.latest_frame_serial.store(slot.serial.load());
         } else {
             abandon_slot(slot);
@@ -281,65 +281,70 @@ void build_frame() {
     }
     acknowledge_pause_request();
     if (switch_off_requested) {
-        int32_t switching_off = -1;
-        exchange.auto_display.compare_exchange_strong(switching_off, 0);
+        AutoDisplay switching_off = AutoDisplay::switching_off;
+        exchange.auto_display.compare_exchange_strong(switching_off, AutoDisplay::off);
     }
 }
 
 void display_now() {
-    if (exchange.auto_display.load() == 0) {
+    if (exchange.auto_display.load() == AutoDisplay::off) {
         build_frame();
         return;
     }
-    exchange.auto_display.store(-1);
+    exchange.auto_display.store(AutoDisplay::switching_off);
     // The housekeeping thread's next pass switches automatic display off. During shutdown it no
     // longer runs its passes and waits for this thread to park, so give up waiting then: the
     // next statement boundary parks the program.
-    while (exchange.auto_display.load() != 0) {
+    while (exchange.auto_display.load() != AutoDisplay::off) {
         if (runtime_signals().stop_requested.load() != 0) return;
         platform::sleep_ms(1);
     }
 }
 
-void set_auto_display() { exchange.auto_display.store(1); }
+void set_auto_display() { exchange.auto_display.store(AutoDisplay::on); }
 
-int32_t auto_display_state() { return exchange.auto_display.load(); }
+AutoDisplay auto_display_state() { return exchange.auto_display.load(); }
 
 void pause_frame_building() {
-    if (exchange.auto_display.load() == 0 || runtime_signals().threads_started.load() == 0) {
+    if (exchange.auto_display.load() == AutoDisplay::off ||
+        runtime_signals().threads_started.load() == 0) {
         return;
     }
-    int32_t running = 0;
-    exchange.frame_pause.compare_exchange_strong(running, 1);
+    FramePause running = FramePause::running;
+    exchange.frame_pause.compare_exchange_strong(running, FramePause::requested);
     // No automatic builder will answer once automatic display is off, nor during shutdown.
-    while (exchange.frame_pause.load() != 2) {
-        if (exchange.auto_display.load() == 0) return;
+    while (exchange.frame_pause.load() != FramePause::paused) {
+        if (exchange.auto_display.load() == AutoDisplay::off) return;
         if (runtime_signals().stop_requested.load() != 0) return;
         yield_once();
     }
 }
 
-void resume_frame_building() { exchange.frame_pause.store(0); }
+void resume_frame_building() { exchange.frame_pause.store(FramePause::running); }
 
 void invalidate_frame_comparison() { builder.invalidations.fetch_add(1); }
 
 void housekeeping_frame_step() {
-    if (exchange.auto_display.load() != 0) build_frame();
+    if (exchange.auto_display.load() != AutoDisplay::off) build_frame();
     exchange.blink_ticks.fetch_add(1);
+}
+
+int32_t frame_on_screen() {
+    for (int32_t i = 0; i < frame_slot_count; ++i) {
+        if (exchange.slots[i].state.load() == FrameState::on_screen) return i;
+    }
+    return -1;
 }
 
 FrameChoice take_frame_for_display() {
     for (;;) {
-        int32_t current = -1;
-        for (int32_t i = 0; i < frame_slot_count; ++i) {
-            if (exchange.slots[i].state.load() == frame_on_screen) current = i;
-        }
+        const int32_t current = frame_on_screen();
         const int64_t current_serial = current >= 0 ? exchange.slots[current].serial.load() : 0;
         int32_t chosen = -1;
         int64_t chosen_serial = current_serial;
         for (int32_t i = 0; i < frame_slot_count; ++i) {
             const DisplayFrame& slot = exchange.slots[i];
-            if (slot.state.load() != frame_ready) continue;
+            if (slot.state.load() != FrameState::ready) continue;
             const int64_t serial = slot.serial.load();
             if (serial > chosen_serial) {
                 chosen = i;
@@ -350,22 +355,34 @@ FrameChoice take_frame_for_display() {
 
         // The builder may be claiming this very frame as its oldest ready one: whoever changes
         // the state first keeps it, and the loser looks again.
-        int32_t ready = frame_ready;
-        if (!exchange.slots[chosen].state.compare_exchange_strong(ready, frame_on_screen)) {
+        FrameState ready = FrameState::ready;
+        if (!exchange.slots[chosen].state.compare_exchange_strong(ready, FrameState::on_screen)) {
             continue;
         }
         for (int32_t i = 0; i < frame_slot_count; ++i) {
             if (i == chosen) continue;
             DisplayFrame& slot = exchange.slots[i];
             if (slot.serial.load() >= chosen_serial) continue;
-            int32_t state = slot.state.load();
-            if (state == frame_on_screen || state == frame_ready) {
-                slot.state.compare_exchange_strong(state, frame_free);
+            FrameState state = slot.state.load();
+            if (state == FrameState::on_screen || state == FrameState::ready) {
+                slot.state.compare_exchange_strong(state, FrameState::free);
             }
         }
         return FrameChoice{chosen, true};
     }
 }
+
+FramePicture frame_picture(int32_t slot) {
+    if (slot < 0 || slot >= frame_slot_count) return {};
+    const DisplayFrame& frame = exchange.slots[slot];
+    return FramePicture{frame.pixels.get(), frame.width, frame.height};
+}
+
+int64_t latest_frame_serial() { return exchange.latest_frame_serial.load(); }
+
+int64_t presented_frame_serial() { return exchange.presented_frame_serial.load(); }
+
+void mark_presented(int64_t serial) { exchange.presented_frame_serial.store(serial); }
 
 void set_visible_page_source(VisiblePageSource source) {
     page_source.store(source != nullptr ? source : visible_image);

@@ -7,8 +7,8 @@
 //
 // Frames are built by the housekeeping thread while automatic display is on, or by the program
 // thread inside display_now while it is off; never both at once (the -1 hand-over of
-// auto_display decides who). The slot table the builder and the presenter share is in
-// private/frame_exchange.h.
+// auto_display decides who). The slot table the builder and the presenter share is private to
+// frames.cpp; the presenter works through the calls below.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +30,12 @@ void build_frame();
 void display_now();
 // Automatic display on again; the next housekeeping pass builds.
 void set_auto_display();
-int32_t auto_display_state();
+enum class AutoDisplay : int32_t {
+    off = 0,             // the program builds its own frames (display_now)
+    on = 1,              // the housekeeping thread builds every other cycle
+    switching_off = -1,  // display_now asked; the next housekeeping pass turns it off
+};
+AutoDisplay auto_display_state();
 
 // The handshake around screen-shape changes (only while automatic display is on and the
 // runtime's threads have started): hold the builder off until it acknowledges, then let it go.
@@ -54,7 +59,18 @@ struct FrameChoice {
 };
 FrameChoice take_frame_for_display();
 
-// The frame builder reads the visible page through this function; tests put in their own page.
-// nullptr restores the text screen's visible_image.
-using VisiblePageSource = Image* (*)();
-void set_visible_page_source(VisiblePageSource source);
+// A frame the presenter has taken: its pixels stay in place until a later take frees the slot.
+struct FramePicture {
+    const uint32_t* pixels = nullptr;  // width x height 0xAARRGGBB words, top row first
+    int32_t width = 0, height = 0;
+};
+FramePicture frame_picture(int32_t slot);
+
+// The slot on screen; -1 when none is.
+int32_t frame_on_screen();
+
+// The serial of the builder's newest pass (it advances even when nothing changed, so the
+// presenter repaints), and the presenter's record of the serial it last showed.
+int64_t latest_frame_serial();
+int64_t presented_frame_serial();
+void mark_presented(int64_t serial);

@@ -5,16 +5,17 @@
 #include <cstring>
 
 Viewport compute_viewport(int32_t frame_width, int32_t frame_height, int32_t window_width,
-                          int32_t window_height, int32_t fullscreen_mode,
-                          int32_t fullscreen_smooth) {
+                          int32_t window_height, FullscreenMode mode, bool smooth) {
     // A reshape can pass through a window with no area: there is nothing to draw into.
-    if (window_width <= 0 || window_height <= 0) return Viewport{0, 0, -1, -1, 0.0f, 0.0f, 0, 0};
-    const bool scale = fullscreen_mode >= 1;
-    const bool keep_aspect = fullscreen_mode == 2;
+    if (window_width <= 0 || window_height <= 0) {
+        return Viewport{0, 0, -1, -1, 0.0f, 0.0f, false, Bands::none};
+    }
+    const bool scale = mode != FullscreenMode::windowed;
+    const bool keep_aspect = mode == FullscreenMode::aspect_kept;
     Viewport viewport;
-    viewport.smooth = scale ? fullscreen_smooth : 0;
+    viewport.smooth = scale && smooth;
     if (frame_width == window_width && frame_height == window_height) {
-        viewport = Viewport{0, 0, frame_width - 1, frame_height - 1, 1.0f, 1.0f, 0, 0};
+        viewport = Viewport{0, 0, frame_width - 1, frame_height - 1, 1.0f, 1.0f, false, Bands::none};
         return viewport;
     }
     const float window_aspect = static_cast<float>(window_width) / static_cast<float>(window_height);
@@ -32,7 +33,7 @@ Viewport compute_viewport(int32_t frame_width, int32_t frame_height, int32_t win
             viewport.x1 = viewport.x0 + content - 1;
             viewport.y0 = 0;
             viewport.y1 = window_height - 1;
-            viewport.bars = 1;
+            viewport.bars = Bands::left_right;
         } else {
             const int32_t content =
                 static_cast<int32_t>(static_cast<float>(window_width) / frame_aspect);
@@ -40,7 +41,7 @@ Viewport compute_viewport(int32_t frame_width, int32_t frame_height, int32_t win
             viewport.y1 = viewport.y0 + content - 1;
             viewport.x0 = 0;
             viewport.x1 = window_width - 1;
-            viewport.bars = 2;
+            viewport.bars = Bands::top_bottom;
         }
     } else {
         viewport.x0 = 0;
@@ -82,14 +83,14 @@ LetterboxBands letterbox_bands(const Viewport& viewport, int32_t frame_width,
     // With no area (or no scale) there is nothing to cover, and dividing by the scale would not
     // give a number.
     if (window_width <= 0 || window_height <= 0 || viewport_is_empty(viewport)) return bands;
-    if (viewport.bars == 1) {
+    if (viewport.bars == Bands::left_right) {
         const int32_t first = static_cast<int32_t>(
             -static_cast<float>(viewport.x0) / viewport.scale_x - 1.0f);
         const int32_t last = static_cast<int32_t>(
             static_cast<float>(window_width - viewport.x0 - 1) / viewport.scale_x + 1.0f);
         bands.first = PixelRect{first, 0, -1, frame_height - 1};
         bands.second = PixelRect{frame_width, 0, last, frame_height - 1};
-    } else if (viewport.bars == 2) {
+    } else if (viewport.bars == Bands::top_bottom) {
         const int32_t first = static_cast<int32_t>(
             -static_cast<float>(viewport.y0) / viewport.scale_y - 1.0f);
         const int32_t last = static_cast<int32_t>(
@@ -100,41 +101,42 @@ LetterboxBands letterbox_bands(const Viewport& viewport, int32_t frame_width,
     return bands;
 }
 
-bool window_needs_snap_back(int32_t fullscreen_mode, int32_t fullscreen_request,
+bool window_needs_snap_back(FullscreenMode mode, std::optional<FullscreenMode> request,
                             int32_t window_width, int32_t window_height, int32_t frame_width,
                             int32_t frame_height) {
-    if (fullscreen_mode != 0 || fullscreen_request != -1) return false;
+    if (mode != FullscreenMode::windowed || request) return false;
     return window_width != frame_width || window_height != frame_height;
 }
 
 FullscreenSettings cycle_fullscreen_settings(FullscreenSettings settings) {
-    int32_t mode = settings.request != -1 ? settings.request : settings.mode;
-    int32_t smooth = settings.smooth;
-    if (mode == 2 && smooth == 1) {
-        mode = 0;
-    } else if (smooth == 0 && mode != 0) {
-        smooth = 1;
+    FullscreenMode mode = settings.request.value_or(settings.mode);
+    bool smooth = settings.smooth;
+    if (mode == FullscreenMode::aspect_kept && smooth) {
+        mode = FullscreenMode::windowed;
+    } else if (!smooth && mode != FullscreenMode::windowed) {
+        smooth = true;
     } else {
-        mode += 1;
-        smooth = 0;
+        mode = mode == FullscreenMode::windowed ? FullscreenMode::stretched
+                                                : FullscreenMode::aspect_kept;
+        smooth = false;
     }
     settings.smooth = smooth;
     // A press that comes back to the mode in force withdraws a request still pending; leaving it
     // would carry out the earlier press instead of this one.
-    settings.request = mode != settings.mode ? mode : -1;
+    settings.request = mode != settings.mode ? std::optional(mode) : std::nullopt;
     return settings;
 }
 
 FullscreenAction take_fullscreen_request(FullscreenSettings& settings) {
-    if (settings.request == -1) return FullscreenAction::none;
+    if (!settings.request) return FullscreenAction::none;
     FullscreenAction action = FullscreenAction::none;
-    if (settings.request == 0) {
-        if (settings.mode != 0) action = FullscreenAction::leave_fullscreen;
-    } else if (settings.mode == 0) {
+    if (*settings.request == FullscreenMode::windowed) {
+        if (settings.mode != FullscreenMode::windowed) action = FullscreenAction::leave_fullscreen;
+    } else if (settings.mode == FullscreenMode::windowed) {
         action = FullscreenAction::enter_fullscreen;
     }
-    settings.mode = settings.request;
-    settings.request = -1;
+    settings.mode = *settings.request;
+    settings.request.reset();
     return action;
 }
 

@@ -5,22 +5,28 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+
+// How a frame fills the screen: in a window 1:1; in full screen stretched over the whole screen
+// or scaled with its aspect kept between black bands.
+enum class FullscreenMode : int32_t { windowed = 0, stretched = 1, aspect_kept = 2 };
+
+// Where an aspect-kept frame leaves room for the black bands.
+enum class Bands { none, left_right, top_bottom };
 
 // The window rectangle a frame is drawn into (inclusive, origin top-left) and its scale.
 struct Viewport {
     int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     float scale_x = 1.0f;  // viewport width / frame width
     float scale_y = 1.0f;
-    int32_t smooth = 0;    // 1: linear texture filtering
-    int32_t bars = 0;      // 0 none, 1 bands left and right, 2 bands top and bottom
+    bool smooth = false;  // linear texture filtering
+    Bands bars = Bands::none;
 };
 
-// fullscreen_mode: 0 windowed, 1 stretched, 2 aspect kept. Scaling and smoothing apply in full
-// screen only; a window of another size shows the frame 1:1 at its top-left corner. A window
+// Scaling and smoothing apply in full screen only; a window of another size shows the frame 1:1 at its top-left corner. A window
 // with no width or no height gets an empty viewport (scale 0), and nothing is drawn.
 Viewport compute_viewport(int32_t frame_width, int32_t frame_height, int32_t window_width,
-                          int32_t window_height, int32_t fullscreen_mode,
-                          int32_t fullscreen_smooth);
+                          int32_t window_height, FullscreenMode mode, bool smooth);
 bool viewport_is_empty(const Viewport& viewport);
 
 // A rectangle of pixels, inclusive: in frame pixels or window pixels as the name says.
@@ -44,14 +50,14 @@ LetterboxBands letterbox_bands(const Viewport& viewport, int32_t frame_width,
                                int32_t window_height);
 
 // True when a windowed presentation must ask for the frame's size again.
-bool window_needs_snap_back(int32_t fullscreen_mode, int32_t fullscreen_request,
+bool window_needs_snap_back(FullscreenMode mode, std::optional<FullscreenMode> request,
                             int32_t window_width, int32_t window_height, int32_t frame_width,
                             int32_t frame_height);
 
 struct FullscreenSettings {
-    int32_t mode = 0;      // fullscreen_mode in force
-    int32_t request = -1;  // -1 none, else the mode wanted at the next presentation
-    int32_t smooth = 0;
+    FullscreenMode mode = FullscreenMode::windowed;  // in force
+    std::optional<FullscreenMode> request;           // wanted at the next presentation
+    bool smooth = false;
 };
 
 // One Alt+Enter: stretched -> stretched smoothed -> aspect kept -> aspect kept smoothed ->

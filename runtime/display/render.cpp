@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::array<FontShape, 6> built_in_fonts = {{
+constexpr auto built_in_fonts = std::to_array<FontShape>({
     // font, cell width, cell height, glyph height, first glyph row, doubled
     {8, 8, 8, 8, 0, false},
     {9, 16, 8, 8, 0, true},
@@ -15,7 +15,8 @@ constexpr std::array<FontShape, 6> built_in_fonts = {{
     {15, 16, 14, 16, 1, true},
     {16, 8, 16, 16, 0, false},
     {17, 16, 16, 16, 0, true},
-}};
+});
+static_assert(built_in_fonts.size() == 6, "three cell heights, each single and doubled");
 
 struct GlyphTables {
     std::array<uint8_t, 256 * 8 * 8> small{};

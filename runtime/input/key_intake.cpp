@@ -6,6 +6,7 @@
 #include "runtime/core/signals.h"
 #include "runtime/input/key_queue.h"
 #include "runtime/core/low_memory.h"
+#include "runtime/input/private/key_intake_internal.h"
 #include "runtime/input/private/key_intake_lock.h"
 #include "runtime/platform/platform.h"
 
@@ -16,7 +17,7 @@ namespace {
 // applied Shift and Caps Lock already, so both of a key's characters have rows of their own);
 // extended keys under their code, scan x 256. F11 and F12 are found under 0x8500 and 0x8600 although
 // their scan codes are 0x57 and 0x58.
-constexpr std::array<KeyTranslationRow, 121> present_rows = {{
+constexpr auto present_rows = std::to_array<KeyTranslationRow>({
     {8, 0x0E, 8, 8, 127, 0x0E00, 0, 0, 0, 0},  // Backspace
     {9, 0x0F, 9, 0x0F00, 0x9400, 0, 0, 0, 0, 0},  // Tab
     {13, 0x1C, 13, 13, 10, 0, 0, 0, 0, 0},  // Enter
@@ -138,7 +139,7 @@ constexpr std::array<KeyTranslationRow, 121> present_rows = {{
     {0x5300, 0x53, 0x5300, 0x5300, 0x9300, 0xA300, 0, 0, 0, 0},  // Delete
     {0x8500, 0x57, 0x8500, 0x8500, 0x8900, 0x8B00, 0, 0, 0, 0},  // F11
     {0x8600, 0x58, 0x8600, 0x8600, 0x8A00, 0x8C00, 0, 0, 0, 0},  // F12
-}};
+});
 static_assert(present_rows.size() == 99 + 22, "99 character rows and 22 extended rows");
 
 constexpr size_t row_index_of(int32_t key) {
@@ -163,66 +164,6 @@ static_assert(rows_have_distinct_places(), "two rows would share one place in th
 
 constexpr std::array<KeyTranslationRow, key_translation_table_rows> translation_table =
     build_translation_table();
-
-// The window layer's special-key numbers (the stable values of its key constants).
-enum SpecialKey : int {
-    special_f1 = 1,
-    special_f10 = 10,
-    special_f11 = 11,
-    special_f12 = 12,
-    special_left = 100,
-    special_up = 101,
-    special_right = 102,
-    special_down = 103,
-    special_page_up = 104,
-    special_page_down = 105,
-    special_home = 106,
-    special_end = 107,
-    special_insert = 108,
-    // 109 Num Lock, 110 Begin and 111 Delete are not mapped: the lock follows the operating
-    // system's toggle and Delete arrives as the character 127.
-    special_shift_left = 112,
-    special_shift_right = 113,
-    special_ctrl_left = 114,
-    special_ctrl_right = 115,
-    special_alt_left = 116,
-    special_alt_right = 117,
-};
-
-struct SpecialKeyMapping {
-    int special_key;
-    int32_t key_code;
-};
-
-constexpr std::array<SpecialKeyMapping, 27> special_key_map = {{
-    {special_f1 + 0, 0x3B00},            // F1
-    {special_f1 + 1, 0x3C00},            // F2
-    {special_f1 + 2, 0x3D00},            // F3
-    {special_f1 + 3, 0x3E00},            // F4
-    {special_f1 + 4, 0x3F00},            // F5
-    {special_f1 + 5, 0x4000},            // F6
-    {special_f1 + 6, 0x4100},            // F7
-    {special_f1 + 7, 0x4200},            // F8
-    {special_f1 + 8, 0x4300},            // F9
-    {special_f10, 0x4400},               // F10
-    {special_f11, 0x8500},               // F11
-    {special_f12, 0x8600},               // F12
-    {special_left, 0x4B00},              // Left
-    {special_up, 0x4800},                // Up
-    {special_right, 0x4D00},             // Right
-    {special_down, 0x5000},              // Down
-    {special_page_up, 0x4900},           // Page Up
-    {special_page_down, 0x5100},         // Page Down
-    {special_home, 0x4700},              // Home
-    {special_end, 0x4F00},               // End
-    {special_insert, key_insert},        // Insert
-    {special_shift_left, key_left_shift},    // left Shift
-    {special_shift_right, key_right_shift},  // right Shift
-    {special_ctrl_left, key_left_ctrl},      // left Ctrl
-    {special_ctrl_right, key_right_ctrl},    // right Ctrl
-    {special_alt_left, key_left_alt},        // left Alt
-    {special_alt_right, key_right_alt},      // right Alt
-}};
 
 struct KeyIntakeState {
     // GUARDED by key_intake_mutex(): reached by the window thread and the housekeeping thread.
@@ -356,24 +297,6 @@ KeystrokeEntry keystroke_for(int32_t code, Modifiers held) {
     return entry_for_chosen(choose_column(row, held), row.scan);
 }
 
-int32_t key_code_from_character(unsigned char character, bool ctrl, bool shift) {
-    int32_t code = character;
-    if (ctrl && character == 10) {
-        code = 13;
-    } else if (ctrl && character >= 1 && character <= 26) {
-        code = character + (shift ? 64 : 96);
-    }
-    if (code == 127) return key_delete;
-    return code;
-}
-
-int32_t key_code_from_special(int special_key) {
-    for (const SpecialKeyMapping& mapping : special_key_map) {
-        if (mapping.special_key == special_key) return mapping.key_code;
-    }
-    return 0;
-}
-
 KeyboardStatusBytes keyboard_status_bytes(const HeldKeys& held) {
     auto bit = [&held](int shift, int32_t code, int32_t other_code = -1) {
         const bool on = held_keys_contain(held, code) ||
@@ -418,7 +341,7 @@ void sample_keyboard() {
         std::lock_guard lock(key_intake_mutex());
         HeldKeys& held = intake().held;
         if (states.scroll_lock) held_keys_add(held, state_scroll_lock_on);
-        const std::array<std::pair<bool, int32_t>, 7> held_at_start = {{
+        const auto held_at_start = std::to_array<std::pair<bool, int32_t>>({
             {states.scroll_lock_key, key_scroll_lock},
             {states.left_shift, key_left_shift},
             {states.right_shift, key_right_shift},
@@ -426,7 +349,7 @@ void sample_keyboard() {
             {states.right_ctrl, key_right_ctrl},
             {states.left_alt, key_left_alt},
             {states.right_alt, key_right_alt},
-        }};
+        });
         for (const auto& [down, code] : held_at_start) {
             if (down) handle_key_down_locked(code);
         }
@@ -446,10 +369,10 @@ void synchronise_lock_keys() {
         held_keys_switch(held, state_scroll_lock_on);
         update_keyboard_flags_locked();
     }
-    const std::array<std::pair<bool, int32_t>, 2> locks = {{
+    const auto locks = std::to_array<std::pair<bool, int32_t>>({
         {states.caps_lock, key_caps_lock},
         {states.num_lock, key_num_lock},
-    }};
+    });
     for (const auto& [on, code] : locks) {
         if (on == held_keys_contain(held, code)) continue;
         if (on) {
@@ -460,40 +383,6 @@ void synchronise_lock_keys() {
         update_keyboard_flags_locked();
     }
 }
-
-void on_character_key(unsigned char character, bool down) {
-    std::lock_guard lock(key_intake_mutex());
-    const Modifiers modifiers = modifiers_of(intake().held);
-    const int32_t code = key_code_from_character(character, modifiers.ctrl, modifiers.shift);
-    if (down) {
-        handle_key_down_locked(code);
-    } else {
-        handle_key_up_locked(code);
-    }
-}
-
-void on_special_key(int glut_special_key, bool down) {
-    const int32_t code = key_code_from_special(glut_special_key);
-    if (code == 0) return;
-    std::lock_guard lock(key_intake_mutex());
-    if (down) {
-        handle_key_down_locked(code);
-    } else {
-        handle_key_up_locked(code);
-    }
-}
-
-void on_pause_key(bool ctrl_held, bool down) {
-    const int32_t code = ctrl_held ? key_break : key_pause;
-    std::lock_guard lock(key_intake_mutex());
-    if (down) {
-        handle_key_down_locked(code);
-    } else {
-        handle_key_up_locked(code);
-    }
-}
-
-KeyIntakeHooks& key_intake_hooks() { return intake().hooks; }
 
 void set_key_intake_hooks(const KeyIntakeHooks& hooks) {
     std::lock_guard lock(key_intake_mutex());

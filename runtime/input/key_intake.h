@@ -1,6 +1,6 @@
-// Key intake: turns the window layer's key reports into runtime key codes, keeps the held keys and
-// lock states, and for every press queues one key hit and at most one translated keystroke
-// (key_queue.h). Pause, Break, Alt+Enter and the key that ends a pause have meanings of their own.
+// Key intake: takes key presses and releases as runtime key codes (the window layer translates
+// its own key reports), keeps the held keys and lock states, and for every press queues one key
+// hit and at most one translated keystroke (key_queue.h). Pause, Break, Alt+Enter and the key that ends a pause have meanings of their own.
 //
 // Everything here runs on the window thread except synchronise_lock_keys (housekeeping thread);
 // each entry point holds the key-intake mutex for its whole run and never blocks while holding it.
@@ -67,12 +67,6 @@ struct KeystrokeEntry {
 // extended code, 200013 standing for character 0; codes above 65535 give no entry.
 KeystrokeEntry keystroke_for(int32_t code, Modifiers held);
 
-// The window layer's character report as a key code: Ctrl+10 becomes Enter, Ctrl+1..26 the letter
-// (upper case with Shift), 127 the Delete key.
-int32_t key_code_from_character(unsigned char character, bool ctrl, bool shift);
-// The window layer's special-key number as a key code; 0 for a number that is not mapped.
-int32_t key_code_from_special(int special_key);
-
 // The three keyboard status bytes of the low-memory block for the given held keys.
 struct KeyboardStatusBytes {
     uint8_t status_1 = 0, status_2 = 0, status_3 = 0;
@@ -93,22 +87,9 @@ void sample_keyboard();
 // press or release codes) in step with the operating system's toggles.
 void synchronise_lock_keys();
 
-// Entry points for the window layer's callbacks (window thread). The character is the one the
-// window layer reports (Shift and Caps Lock already applied); modifiers come from the Shift and
-// Ctrl keys the window layer has reported as held.
-void on_character_key(unsigned char character, bool down);
-void on_special_key(int glut_special_key, bool down);
-// Pause, or Break when Ctrl is held (Ctrl+Pause), from the window layer's own key events.
-void on_pause_key(bool ctrl_held, bool down);
-
 // What Alt+Enter calls: set by the window when it opens (before that the press is only
-// swallowed), replaceable by tests.
+// swallowed).
 struct KeyIntakeHooks {
     void (*cycle_fullscreen)() = nullptr;
 };
-KeyIntakeHooks& key_intake_hooks();
-// The same, under the key-intake mutex, for a thread other than the tests'.
 void set_key_intake_hooks(const KeyIntakeHooks& hooks);
-
-// A fresh intake for tests: nothing held, default hooks. Leaves the queues to reset_key_queues().
-void reset_key_intake();

@@ -6,6 +6,7 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/low_memory.h"
 #include "runtime/input/private/key_intake_lock.h"
+#include "runtime/input/private/key_polling.h"
 #include "runtime/platform/platform.h"
 
 namespace {
@@ -73,16 +74,36 @@ void key_hit_append(int32_t hit, uint32_t flags) {
     key_hit_append_locked(hit, flags);
 }
 
+int32_t key_poll_sleep_ms(const KeyPolling& polling) {
+    return polling.empty_reads >= idle_reads_before_sleeping ? idle_read_sleep_ms : 0;
+}
+
+KeyPolling after_empty_read(KeyPolling polling, int64_t now_ms, int32_t slept_ms) {
+    const bool back_to_back = polling.empty_reads > 0 &&
+                              now_ms - polling.last_empty_ms <= slept_ms + back_to_back_read_ms;
+    polling.empty_reads = back_to_back ? polling.empty_reads + 1 : 1;
+    polling.last_empty_ms = now_ms;
+    return polling;
+}
+
+KeyPolling& key_polling() {
+    static KeyPolling polling;
+    return polling;
+}
+
 RtString* read_key() {
     if (error_pending()) return string_new(0, true);
-    platform::sleep_ms(0);
+    const int32_t slept_ms = key_poll_sleep_ms(key_polling());
+    platform::sleep_ms(slept_ms);
     RtString* key = string_new(2, true);
     const uint8_t head = head_position().load(std::memory_order_relaxed);
     const uint8_t tail = tail_position().load(std::memory_order_acquire);
     if (head == tail) {
+        key_polling() = after_empty_read(key_polling(), platform::monotonic_ms(), slept_ms);
         key->length = 0;
         return key;
     }
+    key_polling() = KeyPolling{};
     const uint8_t* memory = low_memory();
     const uint8_t character = memory[0x400 + head];
     const uint8_t scan = memory[0x401 + head];
@@ -112,6 +133,7 @@ void empty_key_queues() {
 
 void reset_key_queues() {
     empty_key_queues();
+    key_polling() = KeyPolling{};
     std::lock_guard lock(key_intake_mutex());
     KeyHitQueue& queue = key_hits();
     queue.slots.fill(0);

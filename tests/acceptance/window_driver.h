@@ -94,6 +94,12 @@ public:
     // The tail of the program's log, for failure messages.
     std::string log_tail() const;
 
+    // For reading the window's properties: the program's process id, the connection to the
+    // private X server (a Display*) and the window.
+    pid_t program_pid() const { return program_pid_; }
+    void* x_display() const { return display_; }
+    unsigned long window_id() const { return window_; }
+
 private:
     bool find_window(std::chrono::milliseconds timeout, std::string& error);
     void send_key(unsigned keycode, bool down);

@@ -1,9 +1,19 @@
 // The process and its window: closing the window, the Break and Pause keys, the full-screen
-// cycle and a window resized by the user.
-#include <X11/keysym.h>
+// cycle, a window resized by the user, and what the window tells the desktop about itself.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "runtime/display/icon.h"
+#include "runtime/display/window_identity.h"
 #include "tests/acceptance/game_play.h"
+
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 namespace acceptance {
 namespace {
@@ -148,6 +158,79 @@ TEST(WindowSize, AWindowResizedByTheUserSnapsBack) {
     ASSERT_TRUE(game.wait_for_geometry(900, 700, std::chrono::seconds(5)));
     ASSERT_TRUE(game.wait_for_geometry(640, 400, std::chrono::seconds(5)));
     ASSERT_TRUE(game.wait_for_turn(1));
+}
+
+// A CARDINAL property of the window as 32-bit words (Xlib hands format-32 data over as longs).
+std::vector<uint32_t> cardinals(Display* display, Window window, const char* name) {
+    std::vector<uint32_t> words;
+    for (long offset = 0;;) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), offset, 65536,
+                               False, XA_CARDINAL, &type, &format, &count, &after,
+                               &data) != Success) {
+            break;
+        }
+        if (type == XA_CARDINAL && format == 32) {
+            const auto* longs = reinterpret_cast<const long*>(data);
+            for (unsigned long i = 0; i < count; ++i) words.push_back(static_cast<uint32_t>(longs[i]));
+        }
+        if (data != nullptr) XFree(data);
+        if (after == 0 || type != XA_CARDINAL) break;
+        offset += static_cast<long>(count);
+    }
+    return words;
+}
+
+// The desktop entry names the window's class (StartupWMClass), the window manager finds the
+// owning process by _NET_WM_PID and shows the icons of _NET_WM_ICON, which must be the same
+// picture as the installed icon files.
+TEST(WindowIdentity, NamesItsProgramItsProcessAndItsIcon) {
+    GameSession game;
+    ASSERT_TRUE(game.start_game(game_launch("identity")));
+    auto* display = static_cast<Display*>(game.x_display());
+    const Window window = game.window_id();
+
+    XClassHint class_hint{};
+    ASSERT_NE(XGetClassHint(display, window, &class_hint), 0) << "no WM_CLASS";
+    const std::string instance = class_hint.res_name, program_class = class_hint.res_class;
+    XFree(class_hint.res_name);
+    XFree(class_hint.res_class);
+    EXPECT_EQ(instance, "tarrowgate");
+    EXPECT_EQ(program_class, "Tarrowgate");
+
+    EXPECT_EQ(cardinals(display, window, "_NET_WM_PID"),
+              std::vector<uint32_t>{static_cast<uint32_t>(game.program_pid())});
+    XTextProperty machine{};
+    EXPECT_NE(XGetWMClientMachine(display, window, &machine), 0)
+        << "_NET_WM_PID without WM_CLIENT_MACHINE";
+    if (machine.value != nullptr) XFree(machine.value);
+
+    const std::vector<uint32_t> icons = cardinals(display, window, "_NET_WM_ICON");
+    std::vector<int32_t> sizes;
+    for (size_t at = 0; at + 2 <= icons.size();) {
+        const auto width = static_cast<int32_t>(icons[at]);
+        const auto height = static_cast<int32_t>(icons[at + 1]);
+        const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+        ASSERT_EQ(width, height);
+        ASSERT_GE(width, smallest_icon_size);
+        ASSERT_LE(at + 2 + count, icons.size()) << "the icon of size " << width << " is cut short";
+        const std::vector<uint32_t> pixels(icons.begin() + static_cast<ptrdiff_t>(at + 2),
+                                           icons.begin() + static_cast<ptrdiff_t>(at + 2 + count));
+        EXPECT_TRUE(pixels == draw_icon(width).pixels) << "the icon of size " << width;
+        sizes.push_back(width);
+        at += 2 + count;
+    }
+    EXPECT_EQ(sizes, std::vector<int32_t>(window_icon_sizes.begin(), window_icon_sizes.end()));
+
+    // The identity takes nothing from the game: it still plays and still closes.
+    ASSERT_TRUE(game.reach_first_turn());
+    game.close_window();
+    int status = -1;
+    ASSERT_TRUE(game.wait_for_exit(status, prompt_ending));
+    EXPECT_EQ(status, 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/core/errors.h"
@@ -156,13 +157,32 @@ TEST(TimerEvents, FirstCheckStartsTheCountThenEachIntervalFallsOnce) {
 }
 
 TEST(TimerEvents, TheThreadEndsOnStopAndReportsIt) {
-    FakePlatformScope fakes;
-    runtime_signals().stop_requested = 1;
+    // With an entry in use it looks every millisecond; with none it sleeps on the stop word.
+    for (const bool in_use : {true, false}) {
+        SCOPED_TRACE(in_use ? "an entry in use" : "an empty table");
+        FakePlatformScope fakes;
+        runtime_signals().stop_requested = 1;
+        timer_event_entry() = TimerEvent{};
+        timer_event_entry().in_use = in_use;
+        run_timer_events(clock_zero);
+        EXPECT_EQ(runtime_signals().threads_stopped, 2u);
+        EXPECT_EQ(runtime_signals().event_pending, 0);
+        EXPECT_EQ(fake_platform().sleeps_ms, in_use ? std::vector<int32_t>{1} : std::vector<int32_t>{});
+    }
     timer_event_entry() = TimerEvent{};
-    run_timer_events(clock_zero);
+}
+
+TEST(TimerEvents, AnIdleThreadIsWokenByTheShutdownAtOnce) {
+    FakePlatformScope fakes;
+    timer_event_entry() = TimerEvent{};
+    std::thread timer(run_timer_events, clock_zero);
+    // Nothing to look at: a thread that polled would fill the fake sleeps meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    runtime_signals().stop_requested = 1;
+    runtime_signals().stop_requested.notify_all();
+    timer.join();
     EXPECT_EQ(runtime_signals().threads_stopped, 2u);
-    EXPECT_EQ(runtime_signals().event_pending, 0);
-    EXPECT_EQ(fake_platform().sleeps_ms, (std::vector<int32_t>{1}));
+    EXPECT_TRUE(fake_platform().sleeps_ms.empty());
 }
 
 void record_frames_reset() { calls().push_back("reset_frame_slots"); }

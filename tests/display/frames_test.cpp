@@ -60,8 +60,8 @@ protected:
         int64_t newest_serial = 0;
         for (int32_t i = 0; i < frame_slot_count; ++i) {
             const DisplayFrame& slot = frame_exchange().slots[i];
-            const int32_t state = slot.state.load();
-            const bool usable = state == frame_ready || (!ready_only && state == frame_on_screen);
+            const FrameState state = slot.state.load();
+            const bool usable = state == FrameState::ready || (!ready_only && state == FrameState::on_screen);
             if (usable && slot.serial.load() > newest_serial) {
                 newest = i;
                 newest_serial = slot.serial.load();
@@ -149,7 +149,7 @@ TEST_F(FrameBuilder, FirstPassRedrawsEveryCell) {
     build_frame();
     EXPECT_TRUE(newest_frame_matches_page(0));
     EXPECT_EQ(frame_exchange().latest_frame_serial.load(), 1);
-    EXPECT_EQ(frame_exchange().slots[newest_slot(true)].state.load(), frame_ready);
+    EXPECT_EQ(frame_exchange().slots[newest_slot(true)].state.load(), FrameState::ready);
     EXPECT_TRUE(alerts.empty());
 }
 
@@ -164,7 +164,7 @@ TEST_F(FrameBuilder, UnchangedPageAbandonsThePassButAdvancesTheLatestSerial) {
     EXPECT_EQ(newest_frame_serial(), frame_serial);
     int32_t free_slots = 0;
     for (const DisplayFrame& slot : frame_exchange().slots)
-        free_slots += slot.state.load() == frame_free;
+        free_slots += slot.state.load() == FrameState::free;
     EXPECT_EQ(free_slots, 2) << "an abandoned pass gives its slot back";
 }
 
@@ -286,7 +286,7 @@ TEST_F(FrameBuilder, InvalidationDuringAPassMakesTheNextPassRedrawEverything) {
 
 TEST_F(FrameBuilder, MissingPreviousFrameIsReportedAndTheFrameDrawnInFull) {
     build_frame();
-    for (DisplayFrame& slot : frame_exchange().slots) slot.state.store(frame_free);
+    for (DisplayFrame& slot : frame_exchange().slots) slot.state.store(FrameState::free);
     cell(0, 0) = {'Z', 0x07};
     build_frame();
     ASSERT_EQ(alerts.size(), 1u);
@@ -327,30 +327,30 @@ TEST(FramePresenterChoice, NewestReadyFrameGoesOnScreenAndOlderOnesAreFreed) {
     EXPECT_EQ(take_frame_for_display().slot, -1) << "nothing built yet";
 
     auto& slots = frame_exchange().slots;
-    slots[0].state.store(frame_ready);
+    slots[0].state.store(FrameState::ready);
     slots[0].serial.store(5);
-    slots[2].state.store(frame_ready);
+    slots[2].state.store(FrameState::ready);
     slots[2].serial.store(7);
     FrameChoice choice = take_frame_for_display();
     EXPECT_EQ(choice.slot, 2);
     EXPECT_TRUE(choice.is_new);
-    EXPECT_EQ(slots[2].state.load(), frame_on_screen);
-    EXPECT_EQ(slots[0].state.load(), frame_free);
+    EXPECT_EQ(slots[2].state.load(), FrameState::on_screen);
+    EXPECT_EQ(slots[0].state.load(), FrameState::free);
 
     choice = take_frame_for_display();
     EXPECT_EQ(choice.slot, 2);
     EXPECT_FALSE(choice.is_new) << "the frame on screen is presented again";
 
-    slots[1].state.store(frame_ready);
+    slots[1].state.store(FrameState::ready);
     slots[1].serial.store(9);
     choice = take_frame_for_display();
     EXPECT_EQ(choice.slot, 1);
     EXPECT_TRUE(choice.is_new);
-    EXPECT_EQ(slots[2].state.load(), frame_free);
-    EXPECT_EQ(slots[1].state.load(), frame_on_screen);
+    EXPECT_EQ(slots[2].state.load(), FrameState::free);
+    EXPECT_EQ(slots[1].state.load(), FrameState::on_screen);
 
     // A ready frame older than the one on screen is never shown.
-    slots[0].state.store(frame_ready);
+    slots[0].state.store(FrameState::ready);
     slots[0].serial.store(3);
     choice = take_frame_for_display();
     EXPECT_EQ(choice.slot, 1);
@@ -358,17 +358,17 @@ TEST(FramePresenterChoice, NewestReadyFrameGoesOnScreenAndOlderOnesAreFreed) {
 }
 
 TEST_F(FrameBuilder, DisplayNowWithAutomaticDisplayOffBuildsAtOnce) {
-    frame_exchange().auto_display.store(0);
+    frame_exchange().auto_display.store(AutoDisplay::off);
     display_now();
     EXPECT_TRUE(newest_frame_matches_page(0));
-    EXPECT_EQ(auto_display_state(), 0);
+    EXPECT_EQ(auto_display_state(), AutoDisplay::off);
 }
 
 TEST_F(FrameBuilder, DisplayNowHandsOverThroughTheNextHousekeepingPass) {
     platform::seams().sleep_ms = sleep_runs_housekeeping;
     print_text("typed so far");
     display_now();
-    EXPECT_EQ(auto_display_state(), 0);
+    EXPECT_EQ(auto_display_state(), AutoDisplay::off);
     EXPECT_TRUE(newest_frame_matches_page(0)) << "the frame shows the page as of the call";
 
     // Automatic frames have stopped: housekeeping passes build nothing now.
@@ -389,15 +389,15 @@ TEST_F(FrameBuilder, APassUnderWayWhenDisplayNowAsksDoesNotEndTheHandOver) {
     // The request lands while a pass is reading the page, as if the program had written its last
     // change just after the pass read those cells: that pass must not end the hand-over.
     set_visible_page_source([]() -> Image* {
-        frame_exchange().auto_display.store(-1);
+        frame_exchange().auto_display.store(AutoDisplay::switching_off);
         return visible_image();
     });
     build_frame();
-    EXPECT_EQ(auto_display_state(), -1);
+    EXPECT_EQ(auto_display_state(), AutoDisplay::switching_off);
     set_visible_page_source(nullptr);
     cell(4, 4) = {'N', 0x07};  // the change the first pass missed
     build_frame();
-    EXPECT_EQ(auto_display_state(), 0);
+    EXPECT_EQ(auto_display_state(), AutoDisplay::off);
     EXPECT_TRUE(newest_frame_matches_page(0));
 }
 
@@ -416,7 +416,7 @@ TEST_F(FrameBuilder, DisplayNowWaitsForARealHousekeepingThread) {
     cell(2, 2) = {'D', 0x0E};
     display_now();
     const int32_t passes_at_return = passes.load();
-    EXPECT_EQ(auto_display_state(), 0);
+    EXPECT_EQ(auto_display_state(), AutoDisplay::off);
     EXPECT_GE(passes_at_return, 1);
     const int64_t latest = frame_exchange().latest_frame_serial.load();
     while (passes.load() < passes_at_return + 3) std::this_thread::yield();
@@ -430,7 +430,7 @@ TEST_F(FrameBuilder, DisplayNowWaitsForARealHousekeepingThread) {
 TEST_F(FrameBuilder, DisplayNowGivesUpWhenTheRuntimeIsStopping) {
     runtime_signals().stop_requested.store(1);
     display_now();  // no housekeeping pass will ever come
-    EXPECT_EQ(auto_display_state(), -1);
+    EXPECT_EQ(auto_display_state(), AutoDisplay::switching_off);
 }
 
 TEST_F(FrameBuilder, PauseHandshakeHoldsTheBuilderOff) {
@@ -438,7 +438,7 @@ TEST_F(FrameBuilder, PauseHandshakeHoldsTheBuilderOff) {
     // While pause_frame_building spins, the "housekeeping thread" runs in its yields.
     platform::seams().sleep_ms = [](int32_t) { build_frame(); };
     pause_frame_building();
-    EXPECT_EQ(frame_exchange().frame_pause.load(), 2);
+    EXPECT_EQ(frame_exchange().frame_pause.load(), FramePause::paused);
     platform::seams().sleep_ms = sleep_does_nothing;
     const int64_t latest = frame_exchange().latest_frame_serial.load();
     build_frame();
@@ -449,14 +449,14 @@ TEST_F(FrameBuilder, PauseHandshakeHoldsTheBuilderOff) {
 }
 
 TEST_F(FrameBuilder, PauseIsSkippedWithoutAutomaticDisplayOrThreads) {
-    frame_exchange().auto_display.store(0);
+    frame_exchange().auto_display.store(AutoDisplay::off);
     runtime_signals().threads_started.store(1);
     pause_frame_building();
-    EXPECT_EQ(frame_exchange().frame_pause.load(), 0);
-    frame_exchange().auto_display.store(1);
+    EXPECT_EQ(frame_exchange().frame_pause.load(), FramePause::running);
+    frame_exchange().auto_display.store(AutoDisplay::on);
     runtime_signals().threads_started.store(0);
     pause_frame_building();
-    EXPECT_EQ(frame_exchange().frame_pause.load(), 0);
+    EXPECT_EQ(frame_exchange().frame_pause.load(), FramePause::running);
 }
 
 }  // namespace

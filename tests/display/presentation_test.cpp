@@ -3,33 +3,54 @@
 #include "runtime/display/presentation.h"
 
 #include <cstdint>
+#include <optional>
+#include <ostream>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "runtime/display/private/window_internal.h"
 #include "runtime/display/window.h"
+
+std::ostream& operator<<(std::ostream& out, FullscreenMode mode) {
+    return out << "mode " << static_cast<int>(mode);
+}
+std::ostream& operator<<(std::ostream& out, Bands bars) {
+    return out << "bars " << static_cast<int>(bars);
+}
 
 namespace {
 
 constexpr int32_t frame_w = 640, frame_h = 400;
+constexpr FullscreenMode windowed = FullscreenMode::windowed;
+constexpr FullscreenMode stretched = FullscreenMode::stretched;
+constexpr FullscreenMode aspect_kept = FullscreenMode::aspect_kept;
+constexpr std::optional<FullscreenMode> no_request;
+constexpr Bands no_bars = Bands::none, sides = Bands::left_right, above_below = Bands::top_bottom;
 
 struct ViewportCase {
     const char* name;
-    int32_t window_w, window_h, mode, smooth;
-    int32_t x0, y0, x1, y1, bars, expected_smooth;
+    int32_t window_w, window_h;
+    FullscreenMode mode;
+    bool smooth;
+    int32_t x0, y0, x1, y1;
+    Bands bars;
+    bool expected_smooth;
 };
 
 TEST(PresentationViewport, PlacesTheFrameByModeAndWindowSize) {
     const ViewportCase cases[] = {
-        {"16:9 aspect kept", 1920, 1080, 2, 0, 96, 0, 1823, 1079, 1, 0},
-        {"16:9 aspect kept smoothed", 1920, 1080, 2, 1, 96, 0, 1823, 1079, 1, 1},
-        {"16:9 stretched", 1920, 1080, 1, 0, 0, 0, 1919, 1079, 0, 0},
-        {"5:4 aspect kept: bands top and bottom", 1280, 1024, 2, 0, 0, 112, 1279, 911, 2, 0},
-        {"same aspect needs no bands", 1280, 800, 2, 0, 0, 0, 1279, 799, 0, 0},
-        {"a resized window shows the frame 1:1 at its top-left", 900, 700, 0, 1, 0, 0, 639, 399,
-         0, 0},
-        {"full screen of the frame's own size is 1:1, never smoothed", 640, 400, 1, 1, 0, 0, 639,
-         399, 0, 0},
+        {"16:9 aspect kept", 1920, 1080, aspect_kept, false, 96, 0, 1823, 1079, sides, false},
+        {"16:9 aspect kept smoothed", 1920, 1080, aspect_kept, true, 96, 0, 1823, 1079, sides, true},
+        {"16:9 stretched", 1920, 1080, stretched, false, 0, 0, 1919, 1079, no_bars, false},
+        {"5:4 aspect kept: bands top and bottom", 1280, 1024, aspect_kept, false, 0, 112, 1279, 911,
+         above_below, false},
+        {"same aspect needs no bands", 1280, 800, aspect_kept, false, 0, 0, 1279, 799, no_bars,
+         false},
+        {"a resized window shows the frame 1:1 at its top-left", 900, 700, windowed, true, 0, 0,
+         639, 399, no_bars, false},
+        {"full screen of the frame's own size is 1:1, never smoothed", 640, 400, stretched, true, 0,
+         0, 639, 399, no_bars, false},
     };
     for (const ViewportCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -54,7 +75,7 @@ TEST(PresentationViewport, PlacesTheFrameByModeAndWindowSize) {
 
 TEST(PresentationViewport, RoundsCornersToNearestEvenAndSizesUp) {
     // 960 x 600 stretched: scale 1.5, so corners at .5 show the ties-to-even rule.
-    const Viewport v = compute_viewport(frame_w, frame_h, 960, 600, 1, 0);
+    const Viewport v = compute_viewport(frame_w, frame_h, 960, 600, stretched, false);
     ASSERT_FLOAT_EQ(v.scale_x, 1.5f);
     const PixelRect one = frame_rect_to_window(v, 1, 1, 1, 1);  // 1.5 -> 2
     EXPECT_EQ(one.left, 2);
@@ -70,7 +91,7 @@ TEST(PresentationViewport, RoundsCornersToNearestEvenAndSizesUp) {
 
     // Aspect kept on 1920 x 1080: scale 2.7 from x = 96; the second cell column starts at
     // 8 x 2.7 = 21.6 -> 22 and is 22 pixels wide.
-    const Viewport wide = compute_viewport(frame_w, frame_h, 1920, 1080, 2, 0);
+    const Viewport wide = compute_viewport(frame_w, frame_h, 1920, 1080, aspect_kept, false);
     const PixelRect cell = frame_rect_to_window(wide, 8, 16, 15, 31);
     EXPECT_EQ(cell.left, 96 + 22);
     EXPECT_EQ(cell.right, 96 + 22 + 22 - 1);
@@ -79,7 +100,7 @@ TEST(PresentationViewport, RoundsCornersToNearestEvenAndSizesUp) {
 }
 
 TEST(PresentationBands, CoverTheWindowOutsideAnAspectKeptFrame) {
-    const Viewport v = compute_viewport(frame_w, frame_h, 1920, 1080, 2, 0);
+    const Viewport v = compute_viewport(frame_w, frame_h, 1920, 1080, aspect_kept, false);
     const LetterboxBands bands = letterbox_bands(v, frame_w, frame_h, 1920, 1080);
     EXPECT_EQ(bands.first.left, -36);
     EXPECT_EQ(bands.first.right, -1);
@@ -96,7 +117,7 @@ TEST(PresentationBands, CoverTheWindowOutsideAnAspectKeptFrame) {
     EXPECT_EQ(left.top, 0);
     EXPECT_EQ(left.bottom, 1079);
 
-    const Viewport tall = compute_viewport(frame_w, frame_h, 1280, 1024, 2, 0);
+    const Viewport tall = compute_viewport(frame_w, frame_h, 1280, 1024, aspect_kept, false);
     const LetterboxBands rows = letterbox_bands(tall, frame_w, frame_h, 1280, 1024);
     const PixelRect top = frame_rect_to_window(tall, 0, rows.first.top, 639, rows.first.bottom);
     const PixelRect bottom =
@@ -106,7 +127,7 @@ TEST(PresentationBands, CoverTheWindowOutsideAnAspectKeptFrame) {
     EXPECT_EQ(bottom.top, 912);
     EXPECT_GE(bottom.bottom, 1023);
 
-    const LetterboxBands none = letterbox_bands(compute_viewport(frame_w, frame_h, 1920, 1080, 1, 0),
+    const LetterboxBands none = letterbox_bands(compute_viewport(frame_w, frame_h, 1920, 1080, stretched, false),
                                                 frame_w, frame_h, 1920, 1080);
     EXPECT_GT(none.first.left, none.first.right);
     EXPECT_GT(none.second.left, none.second.right);
@@ -115,19 +136,19 @@ TEST(PresentationBands, CoverTheWindowOutsideAnAspectKeptFrame) {
 TEST(PresentationBands, AWindowWithNoAreaGetsAnEmptyViewportAndNoBands) {
     // Mid-reshape sizes: aspect kept with no width used to give scale 0 and infinite band edges.
     const int32_t sizes[][2] = {{0, 400}, {640, 0}, {0, 0}, {-1, 1080}, {1920, -5}};
-    for (const int32_t mode : {0, 1, 2}) {
+    for (const FullscreenMode mode : {windowed, stretched, aspect_kept}) {
         for (const auto& size : sizes) {
-            SCOPED_TRACE(testing::Message() << "mode " << mode << " " << size[0] << "x" << size[1]);
-            const Viewport v = compute_viewport(frame_w, frame_h, size[0], size[1], mode, 1);
+            SCOPED_TRACE(testing::Message() << mode << " " << size[0] << "x" << size[1]);
+            const Viewport v = compute_viewport(frame_w, frame_h, size[0], size[1], mode, true);
             EXPECT_TRUE(viewport_is_empty(v));
-            EXPECT_EQ(v.bars, 0);
+            EXPECT_EQ(v.bars, no_bars);
             const LetterboxBands bands = letterbox_bands(v, frame_w, frame_h, size[0], size[1]);
             EXPECT_GT(bands.first.left, bands.first.right);
             EXPECT_GT(bands.second.left, bands.second.right);
         }
     }
     // An aspect-kept viewport whose window then shrank to nothing: still no bands.
-    const Viewport wide = compute_viewport(frame_w, frame_h, 1920, 1080, 2, 0);
+    const Viewport wide = compute_viewport(frame_w, frame_h, 1920, 1080, aspect_kept, false);
     const LetterboxBands stale = letterbox_bands(wide, frame_w, frame_h, 0, 1080);
     EXPECT_GT(stale.first.left, stale.first.right);
     EXPECT_GT(stale.second.left, stale.second.right);
@@ -136,35 +157,42 @@ TEST(PresentationBands, AWindowWithNoAreaGetsAnEmptyViewportAndNoBands) {
 
 TEST(PresentationWindowSize, SnapsBackOnlyAWindowedFrameOfAnotherSize) {
     struct Case {
-        int32_t mode, request, w, h;
+        FullscreenMode mode;
+        std::optional<FullscreenMode> request;
+        int32_t w, h;
         bool snap;
     };
     const Case cases[] = {
-        {0, -1, 900, 700, true},  {0, -1, 640, 401, true}, {0, -1, 640, 400, false},
-        {1, -1, 1920, 1080, false}, {2, -1, 1920, 1080, false},
-        {0, 1, 900, 700, false},  // about to go full screen
-        {1, 0, 1920, 1080, false},  // leaving full screen asks for the size itself
+        {windowed, no_request, 900, 700, true},
+        {windowed, no_request, 640, 401, true},
+        {windowed, no_request, 640, 400, false},
+        {stretched, no_request, 1920, 1080, false},
+        {aspect_kept, no_request, 1920, 1080, false},
+        {windowed, stretched, 900, 700, false},    // about to go full screen
+        {stretched, windowed, 1920, 1080, false},  // leaving full screen asks for the size itself
     };
     for (const Case& c : cases) {
         EXPECT_EQ(window_needs_snap_back(c.mode, c.request, c.w, c.h, frame_w, frame_h), c.snap)
-            << "mode " << c.mode << " request " << c.request << " " << c.w << "x" << c.h;
+            << c.mode << " request " << c.request.has_value() << " " << c.w << "x" << c.h;
     }
 }
 
 struct CycleStep {
-    int32_t mode, request, smooth;
+    FullscreenMode mode;
+    std::optional<FullscreenMode> request;
+    bool smooth;
     FullscreenAction action;
 };
 
 TEST(PresentationFullscreen, FivePressesFromAWindowPassTheFourVariantsAndReturn) {
     // Each press followed by a presentation that takes the request up.
     const CycleStep expected[] = {
-        {1, -1, 0, FullscreenAction::enter_fullscreen},  // stretched
-        {1, -1, 1, FullscreenAction::none},              // stretched, smoothed
-        {2, -1, 0, FullscreenAction::none},              // aspect kept: no freeglut call
-        {2, -1, 1, FullscreenAction::none},              // aspect kept, smoothed
-        {0, -1, 1, FullscreenAction::leave_fullscreen},  // window
-        {1, -1, 0, FullscreenAction::enter_fullscreen},  // and round again
+        {stretched, no_request, false, FullscreenAction::enter_fullscreen},  // stretched
+        {stretched, no_request, true, FullscreenAction::none},  // stretched, smoothed
+        {aspect_kept, no_request, false, FullscreenAction::none},  // aspect kept: no freeglut call
+        {aspect_kept, no_request, true, FullscreenAction::none},  // aspect kept, smoothed
+        {windowed, no_request, true, FullscreenAction::leave_fullscreen},   // window
+        {stretched, no_request, false, FullscreenAction::enter_fullscreen},  // and round again
     };
     FullscreenSettings settings;
     int press = 0;
@@ -183,23 +211,26 @@ TEST(PresentationFullscreen, PressesFasterThanPresentationsEndWhereTheyShould) {
     FullscreenSettings settings;
     settings = cycle_fullscreen_settings(settings);
     settings = cycle_fullscreen_settings(settings);
-    EXPECT_EQ(settings.request, 1);
-    EXPECT_EQ(settings.smooth, 1);
+    EXPECT_EQ(settings.request, stretched);
+    EXPECT_TRUE(settings.smooth);
     settings = cycle_fullscreen_settings(settings);
-    EXPECT_EQ(settings.request, 2);
-    EXPECT_EQ(settings.smooth, 0);
+    EXPECT_EQ(settings.request, aspect_kept);
+    EXPECT_FALSE(settings.smooth);
 
     // Five quick presses from any state of the round come back to it with nothing left to do;
     // a stale request would carry out an earlier press instead. (A window keeps the smoothing of
     // the last full screen, so the round's window state is smooth 1.)
-    const FullscreenSettings starts[] = {{0, -1, 1}, {1, -1, 0}, {1, -1, 1}, {2, -1, 0},
-                                         {2, -1, 1}};
+    const FullscreenSettings starts[] = {{windowed, no_request, true},
+                                         {stretched, no_request, false},
+                                         {stretched, no_request, true},
+                                         {aspect_kept, no_request, false},
+                                         {aspect_kept, no_request, true}};
     for (const FullscreenSettings& start : starts) {
         FullscreenSettings s = start;
         for (int i = 0; i < 5; ++i) s = cycle_fullscreen_settings(s);
-        EXPECT_EQ(s.mode, start.mode) << "from mode " << start.mode << " smooth " << start.smooth;
-        EXPECT_EQ(s.request, -1) << "from mode " << start.mode << " smooth " << start.smooth;
-        EXPECT_EQ(s.smooth, start.smooth) << "from mode " << start.mode;
+        EXPECT_EQ(s.mode, start.mode) << "from " << start.mode << " smooth " << start.smooth;
+        EXPECT_EQ(s.request, no_request) << "from " << start.mode << " smooth " << start.smooth;
+        EXPECT_EQ(s.smooth, start.smooth) << "from " << start.mode;
     }
 }
 
@@ -207,13 +238,13 @@ TEST(PresentationFullscreen, WindowCycleKeepsItsStateBetweenPresses) {
     reset_window_state();
     for (int i = 0; i < 3; ++i) cycle_fullscreen();
     WindowReport report = window_report();
-    EXPECT_EQ(report.fullscreen_mode, 0);  // nothing presented yet
-    EXPECT_EQ(report.fullscreen_request, 2);
-    EXPECT_EQ(report.fullscreen_smooth, 0);
+    EXPECT_EQ(report.fullscreen.mode, windowed);  // nothing presented yet
+    EXPECT_EQ(report.fullscreen.request, aspect_kept);
+    EXPECT_FALSE(report.fullscreen.smooth);
     reset_window_state();
     report = window_report();
-    EXPECT_EQ(report.fullscreen_request, -1);
-    EXPECT_EQ(report.fullscreen_mode, 0);
+    EXPECT_EQ(report.fullscreen.request, no_request);
+    EXPECT_EQ(report.fullscreen.mode, windowed);
 }
 
 TEST(PresentationCadence, RedisplayIntervalAndWhenAPassDraws) {

@@ -1,6 +1,7 @@
 // The real window on a private X server. Each case runs the window in a child process (the
 // window system can be set up only once per process, and the close case ends its process), and
 // reads the window back through an X connection of its own.
+#include "runtime/display/private/window_internal.h"
 #include "runtime/display/window.h"
 
 #include <fcntl.h>
@@ -31,10 +32,12 @@
 #include "runtime/display/render.h"
 #include "runtime/input/clock.h"
 #include "runtime/input/key_intake.h"
+#include "runtime/input/private/key_intake_internal.h"
 #include "runtime/input/key_queue.h"
 #include "runtime/core/low_memory.h"
 #include "runtime/core/rt_string.h"
 #include "runtime/platform/platform.h"
+#include "runtime/process/run_runtime.h"
 #include "runtime/text/screen.h"
 #include "tests/support/fresh_text_runtime.h"
 
@@ -270,7 +273,7 @@ Window placed_window(XConnection& x) {
 
 const DisplayFrame* shown_frame() {
     for (const DisplayFrame& slot : frame_exchange().slots) {
-        if (slot.state.load() == frame_on_screen) return &slot;
+        if (slot.state.load() == FrameState::on_screen) return &slot;
     }
     return nullptr;
 }
@@ -459,8 +462,6 @@ std::string resized_window_snaps_back() {
     return report.empty() ? "" : "after the snap-back: " + report;
 }
 
-constexpr uint32_t light_grey = 0xAAAAAAu;
-
 // One row of the window as runs of colour: "96 000000, 1728 aaaaaa, 96 000000".
 std::string runs_of_row(const Capture& capture, int y) {
     std::string runs;
@@ -485,13 +486,14 @@ std::string wait_for_mode(XConnection& x, Window window, int32_t mode, int width
                           const std::string& row_runs, int y) {
     if (!pump_until([&] {
             const WindowReport r = window_report();
-            return r.fullscreen_mode == mode && r.fullscreen_request == -1 &&
+            return static_cast<int32_t>(r.fullscreen.mode) == mode && !r.fullscreen.request &&
                    r.window_width == width && r.window_height == height;
         })) {
         const WindowReport r = window_report();
-        return "mode " + std::to_string(r.fullscreen_mode) + " request " +
-               std::to_string(r.fullscreen_request) + " window " + std::to_string(r.window_width) +
-               "x" + std::to_string(r.window_height);
+        return "mode " + std::to_string(static_cast<int32_t>(r.fullscreen.mode)) + " request " +
+               (r.fullscreen.request ? std::to_string(static_cast<int32_t>(*r.fullscreen.request))
+                                     : std::string("none")) +
+               " window " + std::to_string(r.window_width) + "x" + std::to_string(r.window_height);
     }
     std::string seen = "no capture";
     const auto deadline = Clock::now() + milliseconds(3000);
@@ -732,18 +734,12 @@ void waiting_game() {
     }
 }
 
-void create_first_screen() { set_screen_mode(0, 0, 0, 0, 0, 1); }
-
 std::string whole_runtime_until_closed() {
     platform::prepare_for_threads();
-    const StartupSteps steps{reset_frame_slots,   init_image_table, init_low_memory,
-                             init_clock_base,     sample_keyboard,  load_palettes_and_fonts,
-                             create_first_screen, start_worker_threads};
-    const WorkerHooks hooks{waiting_game, write_tick_count, housekeeping_frame_step,
-                            synchronise_lock_keys, clock_ms, nullptr};
+    static const WorkerHooks hooks = real_worker_hooks(waiting_game);
     static char program[] = "window_test";
     static char* arguments[] = {program, nullptr};
-    run_startup(steps, hooks, 1, arguments);
+    run_startup(real_startup_steps(), hooks, 1, arguments);
     open_window_and_run(1, arguments);
 }
 

@@ -19,9 +19,11 @@
 
 #include "runtime/core/signals.h"
 #include "runtime/input/key_intake.h"
+#include "runtime/input/private/key_intake_internal.h"
 #include "runtime/input/key_queue.h"
 #include "runtime/platform/platform.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/key_reports.h"
 
 namespace {
 
@@ -193,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     os_keys = {};
     reset_key_queues();
     reset_key_intake();
-    key_intake_hooks().cycle_fullscreen = count_fullscreen_cycle;
+    set_key_intake_hooks(KeyIntakeHooks{count_fullscreen_cycle});
     model = Model{};
     fullscreen_cycles = 0;
 
@@ -206,7 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
                 const unsigned char c = data.ConsumeIntegral<unsigned char>();
                 const bool down = data.ConsumeBool();
                 const int32_t code = model_character_code(c);
-                on_character_key(c, down);
+                deliver_character(c, down);
                 down ? model_down(code) : model_up(code);
                 what = "a character key";
                 break;
@@ -214,7 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
             case 2: {
                 const SpecialKey key = special_keys[data.ConsumeIntegralInRange<size_t>(0, special_keys.size() - 1)];
                 const bool down = data.ConsumeBool();
-                on_special_key(key.number, down);
+                deliver_special(key.number, down);
                 if (key.code != 0) down ? model_down(key.code) : model_up(key.code);
                 what = "a special key";
                 break;
@@ -222,7 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
             case 3: {
                 const bool ctrl = data.ConsumeBool();
                 const bool down = data.ConsumeBool();
-                on_pause_key(ctrl, down);
+                deliver_pause(ctrl, down);
                 const int32_t code = ctrl ? key_break : key_pause;
                 down ? model_down(code) : model_up(code);
                 what = "Pause or Break";
@@ -253,7 +255,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
                 const int count = data.ConsumeIntegralInRange(1, 9'000);
                 const int32_t code = model_character_code(c);
                 for (int i = 0; i < count; ++i) {
-                    on_character_key(c, true);
+                    deliver_character(c, true);
                     model_down(code);
                 }
                 what = "a flood";

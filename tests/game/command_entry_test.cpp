@@ -80,6 +80,26 @@ TEST(Countdown, FirstPassesShowThirtyMinutesThenTwentyNineAndJustUnderFiftyNineA
     EXPECT_LT(elapsed_ms, 560);
 }
 
+TEST(Countdown, TheEntryRunsThirtyPassesASecond) {
+    // The countdown shows milliseconds, so it changes on every pass: its changes over one second
+    // of the fake clock count the passes. 30 is the entry's pace; a loop that waited longer or
+    // shorter between passes shows up here.
+    GameDriver driver;
+    ASSERT_TRUE(start_case_with_lag(driver, 0));
+    std::string last = countdown_text(driver);
+    int passes = 0;
+    const int64_t start_ms = driver.clock_now_ms();
+    ASSERT_TRUE(driver.run_until([&] {
+        if (countdown_text(driver) != last) {
+            last = countdown_text(driver);
+            ++passes;
+        }
+        return driver.clock_now_ms() - start_ms >= 1'000;
+    }));
+    EXPECT_GE(passes, 29);
+    EXPECT_LE(passes, 31);
+}
+
 TEST(Countdown, SecondsBelowTenShowABlankAfterTheColon) {
     GameDriver driver;
     ASSERT_TRUE(start_case_with_lag(driver, 0));

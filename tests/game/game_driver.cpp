@@ -15,10 +15,12 @@
 #include "runtime/display/render.h"
 #include "runtime/input/clock.h"
 #include "runtime/input/key_intake.h"
+#include "runtime/input/private/key_intake_internal.h"
 #include "runtime/input/key_queue.h"
 #include "runtime/process/program_end.h"
 #include "runtime/platform/platform.h"
 #include "tests/support/fresh_text_runtime.h"
+#include "tests/support/key_reports.h"
 #include "tests/support/page_text.h"
 
 struct GameDriverState {
@@ -90,7 +92,7 @@ void fake_sleep_ms(int32_t ms) {
     if (state->retired.load()) park_for_good();
     state->now_ms.fetch_add(ms);
     // The housekeeping thread's pass that an explicit display waits for.
-    if (auto_display_state() == -1) housekeeping_frame_step();
+    if (auto_display_state() == AutoDisplay::switching_off) housekeeping_frame_step();
 }
 
 platform::BoxAnswer fake_message_box(const char* caption, const char* text, platform::BoxKind) {
@@ -183,13 +185,13 @@ bool GameDriver::run_until(const std::function<bool()>& done, int64_t max_steps)
 }
 
 void GameDriver::press_character(unsigned char character) {
-    on_character_key(character, true);
-    on_character_key(character, false);
+    deliver_character(character, true);
+    deliver_character(character, false);
 }
 
 void GameDriver::press_special(int glut_special_key) {
-    on_special_key(glut_special_key, true);
-    on_special_key(glut_special_key, false);
+    deliver_special(glut_special_key, true);
+    deliver_special(glut_special_key, false);
 }
 
 void GameDriver::type_text(std::string_view text) {

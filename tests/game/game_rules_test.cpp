@@ -13,6 +13,7 @@
 #include "game/command_entry.h"
 #include "game/flow.h"
 #include "game/locations.h"
+#include "game/state.h"
 #include "game/vocabulary.h"
 #include "runtime/core/errors.h"
 #include "runtime/core/rt_string.h"

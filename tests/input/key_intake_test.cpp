@@ -12,6 +12,7 @@
 #include "runtime/input/key_queue.h"
 #include "runtime/core/low_memory.h"
 #include "tests/support/input_fixture.h"
+#include "tests/support/key_reports.h"
 
 namespace {
 
@@ -34,16 +35,16 @@ Event special_up(int n) { return {Source::special, n, false}; }
 void deliver(const Event& event) {
     switch (event.source) {
     case Source::character:
-        on_character_key(static_cast<unsigned char>(event.value), event.down);
+        deliver_character(static_cast<unsigned char>(event.value), event.down);
         break;
     case Source::special:
-        on_special_key(event.value, event.down);
+        deliver_special(event.value, event.down);
         break;
     case Source::pause_key:
-        on_pause_key(false, event.down);
+        deliver_pause(false, event.down);
         break;
     case Source::break_key:
-        on_pause_key(true, event.down);
+        deliver_pause(true, event.down);
         break;
     }
 }
@@ -119,27 +120,27 @@ TEST_F(KeyIntake, ReportsReachBothQueues) {
 }
 
 TEST_F(KeyIntake, PauseSetsTheEventFlag) {
-    on_pause_key(false, true);
+    deliver_pause(false, true);
     EXPECT_EQ(runtime_signals().event_pending.load(), 1);
     EXPECT_EQ(runtime_signals().exit_now.load(), 0);
 }
 
 TEST_F(KeyIntake, InsertSwitchesInsertModeOncePerPressAndNotWithShift) {
     auto insert_mode = [] { return (low_memory()[keyboard_status_1_offset] & 0x80) != 0; };
-    on_special_key(special_insert, true);
+    deliver_special(special_insert, true);
     EXPECT_TRUE(insert_mode());
     EXPECT_TRUE(key_is_down(state_insert_on));
-    on_special_key(special_insert, true);  // auto-repeat
+    deliver_special(special_insert, true);  // auto-repeat
     EXPECT_TRUE(insert_mode());
-    on_special_key(special_insert, false);
+    deliver_special(special_insert, false);
     EXPECT_TRUE(insert_mode());
-    on_special_key(special_insert, true);
-    on_special_key(special_insert, false);
+    deliver_special(special_insert, true);
+    deliver_special(special_insert, false);
     EXPECT_FALSE(insert_mode());
 
-    on_special_key(special_shift_left, true);
-    on_special_key(special_insert, true);
-    on_special_key(special_insert, false);
+    deliver_special(special_shift_left, true);
+    deliver_special(special_insert, true);
+    deliver_special(special_insert, false);
     EXPECT_FALSE(insert_mode());
     // Every press, the repeat included, still leaves its keystroke.
     EXPECT_EQ(drain_keystrokes(), Keystrokes(4, {0, 0x52}));
@@ -172,10 +173,10 @@ TEST_F(KeyIntake, StatusBytesFollowTheHeldKeys) {
 
 TEST_F(KeyIntake, ShiftPressSetsStatusByteOneUntilReleased) {
     uint8_t* memory = low_memory();
-    on_special_key(special_shift_left, true);
+    deliver_special(special_shift_left, true);
     EXPECT_EQ(memory[keyboard_status_1_offset], 0x02);
     EXPECT_EQ(memory[keyboard_status_3_offset], 0x10);
-    on_special_key(special_shift_left, false);
+    deliver_special(special_shift_left, false);
     EXPECT_EQ(memory[keyboard_status_1_offset], 0x00);
 }
 
@@ -191,41 +192,6 @@ TEST_F(KeyIntake, HeldKeysKeepOrderWithoutDuplicates) {
     held_keys_switch(held, 5);
     held_keys_switch(held, 11);
     EXPECT_EQ(held.codes, (std::vector<int32_t>{9, 11}));
-}
-
-TEST_F(KeyIntake, CharacterAdjustment) {
-    struct AdjustCase {
-        int character;
-        bool ctrl, shift;
-        int32_t expected;
-    };
-    const AdjustCase cases[] = {
-        {10, true, false, 13},    {10, false, false, 10},   {8, true, false, 'h'},
-        {8, true, true, 'H'},     {1, true, false, 'a'},    {26, true, false, 'z'},
-        {26, false, false, 26},   {27, true, false, 27},    {127, false, false, 0x5300},
-        {127, true, false, 0x5300}, {0, false, false, 0},   {'a', false, true, 'a'},
-    };
-    for (const AdjustCase& c : cases) {
-        EXPECT_EQ(key_code_from_character(static_cast<unsigned char>(c.character), c.ctrl,
-                                          c.shift),
-                  c.expected)
-            << c.character << " ctrl " << c.ctrl << " shift " << c.shift;
-    }
-}
-
-TEST_F(KeyIntake, SpecialKeyMap) {
-    const std::pair<int, int32_t> mapped[] = {
-        {1, 0x3B00},   {2, 0x3C00},   {3, 0x3D00},   {4, 0x3E00},   {5, 0x3F00},
-        {6, 0x4000},   {7, 0x4100},   {8, 0x4200},   {9, 0x4300},   {10, 0x4400},
-        {11, 0x8500},  {12, 0x8600},  {100, 0x4B00}, {101, 0x4800}, {102, 0x4D00},
-        {103, 0x5000}, {104, 0x4900}, {105, 0x5100}, {106, 0x4700}, {107, 0x4F00},
-        {108, 0x5200}, {112, 100304}, {113, 100303}, {114, 100306}, {115, 100305},
-        {116, 100308}, {117, 100307},
-    };
-    for (const auto& [number, code] : mapped) EXPECT_EQ(key_code_from_special(number), code) << number;
-    for (const int number : {0, 13, 99, 109, 110, 111, 118, 119, 200}) {
-        EXPECT_EQ(key_code_from_special(number), 0) << number;
-    }
 }
 
 // The translation table against the keyboard's codes typed by hand, key by key: scan code, Ctrl

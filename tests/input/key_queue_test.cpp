@@ -10,8 +10,10 @@
 #include "runtime/core/errors.h"
 #include "runtime/input/key_intake.h"
 #include "runtime/input/key_queue.h"
+#include "runtime/input/private/key_polling.h"
 #include "runtime/core/low_memory.h"
 #include "tests/support/input_fixture.h"
+#include "tests/support/key_reports.h"
 
 namespace {
 
@@ -43,6 +45,55 @@ TEST_F(KeyQueue, ReadKeyYieldsTheTimeSliceOnEveryCall) {
     key_buffer_append('x', 0x2D);
     next_keystroke();
     EXPECT_EQ(fake_input_platform().sleeps_ms, (std::vector<int32_t>{0, 0}));
+}
+
+// A press-any-key wait reads back to back: after 16 empty reads its yields grow into 10 ms
+// sleeps, and the key that ends the wait brings the yields back.
+TEST_F(KeyQueue, ReadsBackToBackOnAnEmptyRingBackOffIntoShortSleeps) {
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(next_keystroke(), "");
+    std::vector<int32_t> expected(16, 0);
+    expected.insert(expected.end(), 4, 10);
+    EXPECT_EQ(fake_input_platform().sleeps_ms, expected);
+
+    key_buffer_append('x', 0x2D);
+    EXPECT_EQ(next_keystroke(), "x");  // seen after one more short sleep at most
+    EXPECT_EQ(fake_input_platform().sleeps_ms.back(), 10);
+    next_keystroke();
+    EXPECT_EQ(fake_input_platform().sleeps_ms.back(), 0);
+}
+
+// Reads spaced out by other work (the timed entry reads once a pass) never back off.
+TEST_F(KeyQueue, ReadsSpacedApartKeepTheYield) {
+    for (int i = 0; i < 40; ++i) {
+        next_keystroke();
+        fake_input_platform().now_ms += 33;
+    }
+    for (const int32_t slept : fake_input_platform().sleeps_ms) EXPECT_EQ(slept, 0);
+}
+
+TEST(KeyPolling, BackToBackCountsOnlyTheTimeBesidesItsOwnSleep) {
+    struct Case {
+        const char* name;
+        KeyPolling before;
+        int64_t now_ms;
+        int32_t slept_ms;
+        int32_t empty_reads_after;
+    };
+    const Case cases[] = {
+        {"first empty read", {0, 0}, 100, 0, 1},
+        {"right after the last", {5, 100}, 101, 0, 6},
+        {"two milliseconds on", {5, 100}, 102, 0, 6},
+        {"three milliseconds on: a new run", {5, 100}, 103, 0, 1},
+        {"its own 10 ms sleep does not break the run", {20, 100}, 111, 10, 21},
+        {"a sleep and more besides does", {20, 100}, 113, 10, 1},
+    };
+    for (const Case& c : cases) {
+        const KeyPolling after = after_empty_read(c.before, c.now_ms, c.slept_ms);
+        EXPECT_EQ(after.empty_reads, c.empty_reads_after) << c.name;
+        EXPECT_EQ(after.last_empty_ms, c.now_ms) << c.name;
+    }
+    EXPECT_EQ(key_poll_sleep_ms({idle_reads_before_sleeping - 1, 0}), 0);
+    EXPECT_EQ(key_poll_sleep_ms({idle_reads_before_sleeping, 0}), idle_read_sleep_ms);
 }
 
 TEST_F(KeyQueue, SixteenKeysWithoutReadingLoseTheSixteenth) {
@@ -115,11 +166,14 @@ TEST_F(KeyQueue, OneProducerOneConsumerSeeEveryKeyInOrder) {
         return next == key_buffer_head();
     };
 
+    // The consumer polls back to back, so its reads back off into fake sleeps, which cost no
+    // real time but add up on the fake clock.
+    fake_input_platform().sleep_budget_ms = INT64_MAX;
     std::thread producer([&] {
         for (int i = 0; i < key_count; ++i) {
             while (ring_full()) std::this_thread::yield();
-            on_character_key(static_cast<unsigned char>(letter(i)), true);
-            on_character_key(static_cast<unsigned char>(letter(i)), false);
+            deliver_character(static_cast<unsigned char>(letter(i)), true);
+            deliver_character(static_cast<unsigned char>(letter(i)), false);
         }
     });
 

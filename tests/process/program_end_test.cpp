@@ -17,6 +17,7 @@
 #include "runtime/text/screen.h"
 #include "tests/support/input_fixture.h"
 #include "tests/support/fresh_text_runtime.h"
+#include "tests/support/key_reports.h"
 #include "tests/support/page_text.h"
 
 namespace {
@@ -47,13 +48,13 @@ void press_and_release(const KeyReport& report) {
         if (!down && report.action == KeyReport::press_only) continue;
         switch (report.kind) {
         case KeyReport::character:
-            on_character_key(static_cast<unsigned char>(report.value), down);
+            deliver_character(static_cast<unsigned char>(report.value), down);
             break;
         case KeyReport::special:
-            on_special_key(report.value, down);
+            deliver_special(report.value, down);
             break;
         case KeyReport::pause_key:
-            on_pause_key(false, down);
+            deliver_pause(false, down);
             break;
         case KeyReport::stop_request:
             if (down) runtime_signals().stop_requested = 1;
@@ -153,7 +154,7 @@ TEST_F(ProgramEnd, PromptStandsOnTheBlankedBottomRowOfTheVisiblePage) {
     locate(25, 30, 0, 0, 0, locate_row_given | locate_column_given);
     print_text("old text on the last row");
     set_write_target(1);  // the visible page is still page 0
-    frame_exchange().auto_display = 0;  // the game's last display was explicit
+    frame_exchange().auto_display = AutoDisplay::off;  // the game's last display was explicit
 
     run_end_program({{50, {KeyReport::character, 27}}});
 
@@ -167,7 +168,7 @@ TEST_F(ProgramEnd, PromptStandsOnTheBlankedBottomRowOfTheVisiblePage) {
     EXPECT_EQ(cursor_row(), 25);
     EXPECT_EQ(cursor_column(), 26);
     EXPECT_TRUE(row_is_blank(page_record(1), 25));
-    EXPECT_EQ(auto_display_state(), 1);  // so the prompt is shown
+    EXPECT_EQ(auto_display_state(), AutoDisplay::on);  // so the prompt is shown
 }
 
 }  // namespace

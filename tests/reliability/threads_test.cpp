@@ -22,12 +22,15 @@
 #include "runtime/display/render.h"
 #include "runtime/input/clock.h"
 #include "runtime/input/key_intake.h"
+#include "runtime/input/private/key_intake_internal.h"
 #include "runtime/input/key_queue.h"
 #include "runtime/core/low_memory.h"
 #include "runtime/platform/platform.h"
+#include "runtime/process/run_runtime.h"
 #include "runtime/text/cursor.h"
 #include "runtime/text/print.h"
 #include "runtime/text/screen.h"
+#include "tests/support/key_reports.h"
 
 namespace {
 
@@ -124,8 +127,8 @@ std::vector<uint32_t> reference_frame(const Image& image) {
 testing::AssertionResult newest_frame_shows_page() {
     const DisplayFrame* newest = nullptr;
     for (const DisplayFrame& slot : frame_exchange().slots) {
-        const int32_t state = slot.state.load();
-        if (state != frame_ready && state != frame_on_screen) continue;
+        const FrameState state = slot.state.load();
+        if (state != FrameState::ready && state != FrameState::on_screen) continue;
         if (newest == nullptr || slot.serial.load() > newest->serial.load()) newest = &slot;
     }
     if (newest == nullptr) return testing::AssertionFailure() << "no frame";
@@ -182,7 +185,7 @@ void echo_game() {
             if (echoed.fetch_add(1) % 50 == 49) {
                 display_now();
                 // display_now gives up only when the runtime is stopping.
-                if (auto_display_state() != 0 && runtime_signals().stop_requested.load() == 0) {
+                if (auto_display_state() != AutoDisplay::off && runtime_signals().stop_requested.load() == 0) {
                     hand_overs_failed.fetch_add(1);
                 }
                 set_auto_display();
@@ -201,8 +204,6 @@ void echo_game() {
 std::atomic<int> shutdowns{0};
 void count_shutdown() { shutdowns.fetch_add(1); }
 
-void create_first_screen() { set_screen_mode(0, 0, 0, 0, 0, 1); }
-
 void start_runtime() {
     use_test_seams();
     reset_runtime_signals();
@@ -213,12 +214,13 @@ void start_runtime() {
     shutdowns = 0;
     static char name[] = "reliability_threads";
     static char* arguments[] = {name, nullptr};
-    const StartupSteps steps{reset_frame_slots, init_image_table,        init_low_memory,
-                             init_clock_base,   sample_keyboard,         load_palettes_and_fonts,
-                             create_first_screen, start_worker_threads};
-    static const WorkerHooks hooks{echo_game,          write_tick_count, housekeeping_frame_step,
-                                   synchronise_lock_keys, clock_ms,      count_shutdown};
-    run_startup(steps, hooks, 1, arguments);
+    // The real wiring, with the shutdown's file-closing step counting shutdowns.
+    static const WorkerHooks hooks = [] {
+        WorkerHooks real = real_worker_hooks(echo_game);
+        real.close_open_files = count_shutdown;
+        return real;
+    }();
+    run_startup(real_startup_steps(), hooks, 1, arguments);
 }
 
 // Types `count` letters as the window thread does, waiting for room in the keystroke ring so none
@@ -229,8 +231,8 @@ void type_letters(int count) {
             present_once();
             std::this_thread::yield();
         }
-        on_character_key(static_cast<unsigned char>(letter(i)), true);
-        on_character_key(static_cast<unsigned char>(letter(i)), false);
+        deliver_character(static_cast<unsigned char>(letter(i)), true);
+        deliver_character(static_cast<unsigned char>(letter(i)), false);
         if (i % 8 == 0) present_once();
     }
 }
@@ -256,7 +258,7 @@ TEST_P(WholeRuntime, EveryKeyIsEchoedInOrderAndTheShutdownEndsWithStatusZero) {
 
     switch (GetParam().ending) {
         case Ending::window_closed: request_close(); break;
-        case Ending::break_key: on_pause_key(true, true); break;
+        case Ending::break_key: deliver_pause(true, true); break;
         case Ending::game_returns: break;  // the game has returned after its last echo
     }
     ASSERT_TRUE(eventually([] { return exits.load() > 0; })) << "no shutdown";
@@ -371,7 +373,7 @@ TEST_F(ThreadedScreen, DisplayNowHandsOverToTheProgramThreadAndBack) {
         for (int round = 0; round < 150; ++round) {
             print_text("round " + std::to_string(round));
             display_now();
-            if (auto_display_state() != 0) {
+            if (auto_display_state() != AutoDisplay::off) {
                 failures.fetch_add(1);
                 continue;
             }
@@ -452,8 +454,8 @@ TEST(KeyIntake, TypingAgainstLockSynchronisationAndReading) {
                 if (stop.load()) return;
                 std::this_thread::yield();
             }
-            on_character_key(static_cast<unsigned char>(letter(i)), true);
-            on_character_key(static_cast<unsigned char>(letter(i)), false);
+            deliver_character(static_cast<unsigned char>(letter(i)), true);
+            deliver_character(static_cast<unsigned char>(letter(i)), false);
         }
     });
     std::string typed;

@@ -5,6 +5,7 @@
 #include "runtime/core/signals.h"
 #include "runtime/input/clock.h"
 #include "runtime/input/key_intake.h"
+#include "runtime/input/private/key_intake_internal.h"
 #include "runtime/input/key_queue.h"
 #include "runtime/core/low_memory.h"
 
@@ -32,7 +33,7 @@ void FreshInput::SetUp() {
     init_low_memory();
     reset_key_queues();
     reset_key_intake();
-    key_intake_hooks().cycle_fullscreen = count_fullscreen_cycle;
+    set_key_intake_hooks(KeyIntakeHooks{count_fullscreen_cycle});
     reset_rate_mark();
 }
 

@@ -1,5 +1,5 @@
-// The slot table and the words the frame builder, the presenter and the program share: the
-// display area's own state, open to its two halves (frames.cpp, window.cpp) and to tests.
+// The slot table and the words the frame builder, the presenter and the program share: private
+// to frames.cpp, which offers the presenter its calls (frames.h), and open to tests.
 #pragma once
 
 #include <array>
@@ -7,11 +7,15 @@
 #include <cstdint>
 #include <memory>
 
-enum FrameState : int32_t {
-    frame_free = 1,
-    frame_building = 2,
-    frame_ready = 3,
-    frame_on_screen = 4,
+#include "runtime/display/frames.h"
+
+enum class FrameState : int32_t { free = 1, building = 2, ready = 3, on_screen = 4 };
+
+// The pause handshake around screen re-creation.
+enum class FramePause : int32_t {
+    running = 0,
+    requested = 1,  // by the program thread
+    paused = 2,     // acknowledged by the builder
 };
 
 // One slot.
@@ -25,7 +29,7 @@ struct DisplayFrame {
     // THREADING: free/ready -> building, building -> ready/free by the builder (housekeeping or
     // program thread); ready -> on_screen, on_screen/ready -> free by the presenter (window
     // thread). Sequentially consistent, so the pixels are published with the state.
-    std::atomic<int32_t> state{frame_free};
+    std::atomic<FrameState> state{FrameState::free};
     // THREADING: written by the builder when it claims the slot; read by both sides.
     std::atomic<int64_t> serial{0};
     std::unique_ptr<uint32_t[]> pixels;  // width x height 0xAARRGGBB words, top row first
@@ -46,13 +50,13 @@ struct FrameExchange {
     std::atomic<int64_t> latest_frame_serial{0};
     // THREADING: written and read by the presenter (window thread); read by tests.
     std::atomic<int64_t> presented_frame_serial{0};
-    // THREADING: 1 automatic (set by set_auto_display on any thread), -1 switch-off requested
-    // (display_now, program thread), 0 off (set by the builder at the end of a pass that began
-    // after the request). The program thread builds only when it reads 0.
-    std::atomic<int32_t> auto_display{1};
-    // THREADING: 0 running, 1 pause requested (program thread), 2 paused (builder
-    // acknowledges); back to 0 by resume_frame_building on the program thread.
-    std::atomic<int32_t> frame_pause{0};
+    // THREADING: on (set by set_auto_display on any thread), switching_off (display_now,
+    // program thread), off (set by the builder at the end of a pass that began after the
+    // request). The program thread builds only when it reads off.
+    std::atomic<AutoDisplay> auto_display{AutoDisplay::on};
+    // THREADING: requested by the program thread, paused by the builder's acknowledgement, back
+    // to running by resume_frame_building on the program thread.
+    std::atomic<FramePause> frame_pause{FramePause::running};
     // THREADING: incremented by the housekeeping thread only; read by the builder.
     std::atomic<int32_t> blink_ticks{0};
 };
@@ -61,3 +65,8 @@ FrameExchange& frame_exchange();
 
 // 1 while bit 3 of blink_ticks is set: about 0.26 s on, 0.26 s off at the builder's cadence.
 constexpr int32_t blink_phase_of(int32_t blink_ticks) { return (blink_ticks >> 3) & 1; }
+
+// The frame builder reads the visible page through this function; tests put in their own page.
+// nullptr restores the text screen's visible_image.
+using VisiblePageSource = Image* (*)();
+void set_visible_page_source(VisiblePageSource source);

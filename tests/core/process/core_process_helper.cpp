@@ -57,7 +57,7 @@ volatile int divisor = 0;
 
 // The division must reach the processor and fault; the undefined-behaviour checker of the
 // sanitizer builds would stop it first.
-[[gnu::no_sanitize("integer-divide-by-zero")]] void dividing_game() {
+__attribute__((no_sanitize("integer-divide-by-zero"))) void dividing_game() {
     const int quotient = 7 / divisor;
     std::printf("division gave %d\n", quotient);
     std::fflush(stdout);

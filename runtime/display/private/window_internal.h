@@ -1,0 +1,30 @@
+// The window's test access: the window without its event loop, its callbacks, and what it knows.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/display/presentation.h"
+
+// Steps 17-20 without the event loop: the window exists and its callbacks are registered.
+// Window tests drive the loop themselves with glutMainLoopEvent.
+void open_window(int argc, char** argv);
+
+// The freeglut callbacks of the display, callable directly by window tests.
+void tick_redisplay(int value);
+void note_window_size(int width, int height);
+void present_frame();
+
+// What the window layer knows, for tests.
+struct WindowReport {
+    int32_t window_width = 0, window_height = 0;
+    int32_t frame_width = 0, frame_height = 0;
+    FullscreenSettings fullscreen;
+    int32_t texture_uploads = 0;   // frame textures uploaded so far
+    int32_t presentations = 0;     // passes that drew
+    int32_t swaps = 0;             // passes that swapped the buffers
+    bool framebuffer_objects = false;  // GL_EXT_framebuffer_object accepted
+};
+WindowReport window_report();
+
+// Puts the full-screen state back to windowed (tests of cycle_fullscreen without a window).
+void reset_window_state();
