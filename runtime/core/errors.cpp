@@ -3,6 +3,7 @@
 
 #include <array>
 #include <atomic>
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 
@@ -88,8 +89,8 @@ constexpr auto error_messages = std::to_array<ErrorMessage>({
     {313, "Source and destination memory have been freed"},
 });
 
-// Codes that end the process at once. A numbered row's caption is "Critical Error #" followed by
-// the code minus `number_base`.
+// Codes that end the process at once, CriticalCode's among them. A numbered row's caption is
+// "Critical Error #" followed by the code minus `number_base`.
 struct CriticalError {
     int32_t first, last;
     const char* caption;
@@ -146,22 +147,28 @@ void* dialog_buffer(size_t bytes) {
     return allocate != nullptr ? allocate(bytes) : std::malloc(bytes);
 }
 
-[[noreturn]] void crash_without_buffer() { platform::exit_process(crash_exit_status); }
+[[noreturn]] void end_as_crash() { platform::exit_process(crash_exit_status); }
 
 }  // namespace
 
-void raise_error(int32_t code) {
-    if (const CriticalError* critical = critical_error_of(code)) {
-        std::array<char, 32> caption{};
-        if (critical->numbered) {
-            std::snprintf(caption.data(), caption.size(), "%s%d", critical->caption,
-                          code - critical->number_base);
-        } else {
-            std::snprintf(caption.data(), caption.size(), "%s", critical->caption);
-        }
-        platform::message_box(caption.data(), critical->text, platform::BoxKind::ok);
-        platform::exit_process(crash_exit_status);
+void critical_error(CriticalCode code) {
+    const int32_t number = static_cast<int32_t>(code);
+    const CriticalError* critical = critical_error_of(number);
+    assert(critical != nullptr && "every critical code has its row");
+    std::array<char, 32> caption{};
+    if (critical->numbered) {
+        std::snprintf(caption.data(), caption.size(), "%s%d", critical->caption,
+                      number - critical->number_base);
+    } else {
+        std::snprintf(caption.data(), caption.size(), "%s", critical->caption);
     }
+    platform::message_box(caption.data(), critical->text, platform::BoxKind::ok);
+    end_as_crash();
+}
+
+void raise_error(int32_t code) {
+    // The enum takes any value of its underlying type, so a program's critical number passes as is.
+    if (critical_error_of(code) != nullptr) critical_error(static_cast<CriticalCode>(code));
     const uint32_t recorded = code <= 0 ? uint32_t{error_illegal_function_call}
                                         : static_cast<uint32_t>(code);
     uint32_t none = 0;
@@ -218,9 +225,9 @@ void show_error_dialog() {
                                           message, question);
     const int caption_length = std::snprintf(nullptr, 0, "%s%u", caption_prefix, code);
     char* text = static_cast<char*>(dialog_buffer(static_cast<size_t>(text_length) + 1));
-    if (text == nullptr) crash_without_buffer();
+    if (text == nullptr) end_as_crash();
     char* caption = static_cast<char*>(dialog_buffer(static_cast<size_t>(caption_length) + 1));
-    if (caption == nullptr) crash_without_buffer();
+    if (caption == nullptr) end_as_crash();
     std::snprintf(text, static_cast<size_t>(text_length) + 1, "Line: %u (in %s)\n%s%s", line,
                   location, message, question);
     std::snprintf(caption, static_cast<size_t>(caption_length) + 1, "%s%u", caption_prefix, code);
@@ -229,7 +236,7 @@ void show_error_dialog() {
         platform::message_box(caption, text, platform::BoxKind::ok);
         std::free(text);
         std::free(caption);
-        platform::exit_process(crash_exit_status);
+        end_as_crash();
     }
     const platform::BoxAnswer answer =
         platform::message_box(caption, text, platform::BoxKind::yes_no);

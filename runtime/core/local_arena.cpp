@@ -5,11 +5,9 @@
 
 #include "runtime/core/errors.h"
 #include "runtime/core/low_memory.h"
-#include "runtime/platform/platform.h"
+#include "runtime/core/private/local_arena_internal.h"
 
 namespace {
-
-constexpr int32_t error_local_storage_full = 504;
 
 struct ArenaState {
     LocalArena arena;
@@ -28,10 +26,7 @@ ArenaState& state() {
 uint8_t* new_block(size_t bytes) {
     const LocalBlockAllocator allocate = state().allocate;
     void* block = allocate != nullptr ? allocate(bytes) : std::malloc(bytes);
-    if (block == nullptr) {
-        raise_error(error_local_storage_full);
-        platform::exit_process(1);  // raise_error has ended the process already
-    }
+    if (block == nullptr) critical_error(CriticalCode::local_storage_full);
     state().blocks.push_back(block);
     return static_cast<uint8_t*>(block);
 }

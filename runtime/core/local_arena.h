@@ -9,21 +9,14 @@
 #include <cstddef>
 #include <cstdint>
 
-struct LocalArena {
-    uint8_t* base = nullptr;    // start of the current block
-    uint8_t* cursor = nullptr;  // next free byte
-    uint8_t* end = nullptr;     // one past the current block
-    size_t block_size = 0;
-};
-
 inline constexpr size_t local_arena_initial_size = 1'048'576;
 
 // Allocates the first block (start-up); tests call it for a fresh arena (earlier blocks stay
 // allocated, as in the running program).
 void init_local_arena();
-const LocalArena& local_arena();
 
-// `bytes` of local storage, 8-byte aligned; a block that cannot be had raises critical error 504.
+// `bytes` of local storage, 8-byte aligned; a block that cannot be had is the critical error
+// local_storage_full (504).
 void* local_alloc(size_t bytes);
 
 // What a routine remembers on entry.
@@ -35,7 +28,3 @@ LocalMark local_enter();
 // Puts the cursor back if the remembered one lies in the current block, else at the block's
 // start; restores the data segment's stack offset.
 void local_leave(const LocalMark& mark);
-
-// For tests of the failure path: nullptr puts the C library's malloc back.
-using LocalBlockAllocator = void* (*)(size_t bytes);
-void set_local_block_allocator(LocalBlockAllocator allocate);

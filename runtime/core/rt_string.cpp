@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "runtime/core/errors.h"
-#include "runtime/platform/platform.h"
 
 namespace {
 
@@ -22,12 +21,6 @@ constexpr uint64_t initial_heap_size = 1'048'576;
 constexpr uint32_t initial_list_capacity = 65'536;
 constexpr uint32_t descriptors_per_block = 65'536;
 constexpr int64_t spare_bytes = 32;  // growth room behind each new string
-
-// Critical error numbers of the string stores.
-constexpr int32_t error_free_descriptors_full = 508;
-constexpr int32_t error_string_list_full = 510;
-constexpr int32_t error_temp_list_full = 511;
-constexpr int32_t error_string_heap_full = 512;
 
 struct StringState {
     char* heap = nullptr;
@@ -58,16 +51,11 @@ StringState& state() {
     return the_state;
 }
 
-// Growth failures end the process; the exit seam never comes back here.
-[[noreturn]] void fail_critically(int32_t code) {
-    raise_error(code);
-    platform::exit_process(1);
-}
-
+// Growth failures are critical errors: the process ends there.
 template <typename T>
-T* grow_array(T* array, uint32_t new_capacity, int32_t failure_code) {
+T* grow_array(T* array, uint32_t new_capacity, CriticalCode failure_code) {
     void* grown = std::realloc(array, sizeof(T) * new_capacity);
-    if (grown == nullptr) fail_critically(failure_code);
+    if (grown == nullptr) critical_error(failure_code);
     return static_cast<T*>(grown);
 }
 
@@ -87,7 +75,7 @@ void add_descriptor_block() {
     StringState& st = state();
     // A descriptor block that cannot be had is as fatal as the stack that recycles them.
     void* block = std::calloc(descriptors_per_block, sizeof(RtString));
-    if (block == nullptr) fail_critically(error_free_descriptors_full);
+    if (block == nullptr) critical_error(CriticalCode::free_descriptors_full);
     st.descriptor_blocks.push_back(static_cast<RtString*>(block));
     st.block_used = 0;
 }
@@ -110,7 +98,7 @@ void give_back_descriptor(RtString* s) {
     StringState& st = state();
     if (st.free_count == st.free_capacity) {
         st.free_descriptors = grow_array(st.free_descriptors, st.free_capacity * 2,
-                                         error_free_descriptors_full);
+                                         CriticalCode::free_descriptors_full);
         st.free_capacity *= 2;
     }
     st.free_descriptors[st.free_count++] = s;
@@ -151,7 +139,7 @@ void make_room(uint64_t request) {
     const uint64_t new_size = request + 2 * st.heap_size;
     const uintptr_t old_base = reinterpret_cast<uintptr_t>(st.heap);
     char* new_heap = static_cast<char*>(std::realloc(st.heap, new_size));
-    if (new_heap == nullptr) fail_critically(error_string_heap_full);
+    if (new_heap == nullptr) critical_error(CriticalCode::string_heap_full);
     st.heap = new_heap;
     st.heap_size = new_size;
     move_live_strings(old_base, new_heap);
@@ -185,7 +173,7 @@ void append_to_string_list(RtString* s) {
         st.string_list_count = kept;
         if (kept >= st.string_list_capacity / 2) {
             st.string_list = grow_array(st.string_list, st.string_list_capacity * 2,
-                                        error_string_list_full);
+                                        CriticalCode::string_list_full);
             st.string_list_capacity *= 2;
         }
     }
@@ -196,7 +184,7 @@ void append_to_string_list(RtString* s) {
 void append_to_temp_list(RtString* s) {
     StringState& st = state();
     if (st.temp_count >= st.temp_capacity) {
-        st.temp_list = grow_array(st.temp_list, st.temp_capacity * 2, error_temp_list_full);
+        st.temp_list = grow_array(st.temp_list, st.temp_capacity * 2, CriticalCode::temp_list_full);
         st.temp_capacity *= 2;
     }
     s->temp_list_index = st.temp_count;
@@ -240,15 +228,15 @@ void init_string_state() {
     release_state_memory();
     StringState& st = state();
     st.heap = static_cast<char*>(std::malloc(initial_heap_size));
-    if (st.heap == nullptr) fail_critically(error_string_heap_full);
+    if (st.heap == nullptr) critical_error(CriticalCode::string_heap_full);
     st.heap_size = initial_heap_size;
-    st.string_list = grow_array<RtString*>(nullptr, initial_list_capacity, error_string_list_full);
+    st.string_list = grow_array<RtString*>(nullptr, initial_list_capacity, CriticalCode::string_list_full);
     st.string_list_capacity = initial_list_capacity;
-    st.temp_list = grow_array<RtString*>(nullptr, initial_list_capacity, error_temp_list_full);
+    st.temp_list = grow_array<RtString*>(nullptr, initial_list_capacity, CriticalCode::temp_list_full);
     st.temp_capacity = initial_list_capacity;
     st.temp_list[0] = nullptr;
     st.free_descriptors =
-        grow_array<RtString*>(nullptr, initial_list_capacity, error_free_descriptors_full);
+        grow_array<RtString*>(nullptr, initial_list_capacity, CriticalCode::free_descriptors_full);
     st.free_capacity = initial_list_capacity;
     add_descriptor_block();
     st.shared_empty = make_shared_constant("", 0);
@@ -411,7 +399,7 @@ RtString* string_concat(RtString* a, RtString* b) {
     if (a->length == 0) return b;
     // A result past the largest length a string can have would wrap the length round; the heap
     // cannot hold it, so it fails as heap growth does.
-    if (a->length > INT32_MAX - b->length) fail_critically(error_string_heap_full);
+    if (a->length > INT32_MAX - b->length) critical_error(CriticalCode::string_heap_full);
     RtString* r = string_new(a->length + b->length, true);
     std::memcpy(r->data, a->data, static_cast<size_t>(a->length));
     std::memcpy(r->data + a->length, b->data, static_cast<size_t>(b->length));

@@ -47,43 +47,5 @@ struct StartupSteps {
 // Steps 1 to 16: every table made, the start-up results recorded, the worker threads started.
 void run_startup(const StartupSteps& steps, const WorkerHooks& hooks, int argc, char** argv);
 
-// Step 4's key-trap table: the key code of trap `trap` (1-31), 0 for the unused numbers.
-int32_t key_trap_code(int32_t trap);
-// Step 5's count of environment strings.
-int32_t environment_count();
-
-// Step 10: the arguments after the program name joined with single spaces ("" when none).
-RtString* join_arguments(int argc, char** argv);
-
 // Step 16: program thread, then timer-event thread, then threads_started, then housekeeping.
 void start_worker_threads(const WorkerHooks& hooks);
-
-// The program thread's entry: extended precision, the division-by-zero handler, then the program.
-// A program that returns ends the runtime as end_program would.
-[[noreturn]] void run_program_thread(void (*run_game)());
-
-// The floating-point exception handler: the "Division by zero" box, then the process ends.
-void on_floating_point_exception(int signal_number);
-
-// The timer-event table's one entry.
-struct TimerEvent {
-    bool in_use = false, switched_on = false, enabled = false, pending = false;
-    bool started = false;       // the first due check only starts the count
-    double interval_s = 0;
-    double last_fired_s = 0;
-};
-// One check of an entry at `now_s`: true when it fell due (the caller sets event_pending).
-bool check_timer_event(TimerEvent& event, double now_s);
-TimerEvent& timer_event_entry();
-// The timer-event thread's loop; returns after setting bit 1 of threads_stopped.
-void run_timer_events(int64_t (*clock_ms)());
-
-// One housekeeping cycle; runs the shutdown (which does not return) when it is due.
-struct HousekeepingState {
-    bool odd_cycle = false;  // flipped at the start of each cycle's second half: the first is odd
-};
-void run_housekeeping_cycle(HousekeepingState& state, const WorkerHooks& hooks);
-[[noreturn]] void run_housekeeping(const WorkerHooks& hooks);
-
-// The one shutdown: stop flags, wait for the program and timer-event threads, exit status 0.
-[[noreturn]] void run_shutdown(const WorkerHooks& hooks);

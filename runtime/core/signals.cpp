@@ -21,7 +21,7 @@ void reset_runtime_signals() {
 
 void park_program_thread() {
     RuntimeSignals& s = runtime_signals();
-    s.threads_stopped.fetch_or(1u);
+    s.threads_stopped.fetch_or(program_thread_stopped);
     while (s.stop_requested == 0) platform::sleep_ms(16);
     // Stopped: the housekeeping thread is about to end the process.
     for (;;) platform::sleep_ms(16);

@@ -23,8 +23,8 @@ struct RuntimeSignals {
     std::atomic<uint8_t> exit_now{0};
     // THREADING: bit 0 set (fetch_or) by the window's close request; polled by housekeeping.
     std::atomic<uint32_t> close_requests{0};
-    // THREADING: bit 0 by park_program_thread, bit 1 by the timer-event thread (fetch_or each);
-    // the shutdown waits until the value is 3.
+    // THREADING: program_thread_stopped by park_program_thread, timer_thread_stopped by the
+    // timer-event thread (fetch_or each); the shutdown waits until both are set.
     std::atomic<uint32_t> threads_stopped{0};
     // THREADING: set once by start-up before the housekeeping thread starts; read by screen-mode
     // changes to know whether the frame builder must be held off.
@@ -33,13 +33,18 @@ struct RuntimeSignals {
     std::atomic<int32_t> window_created{0};
 };
 
+// The bits of threads_stopped.
+inline constexpr uint32_t program_thread_stopped = 1u << 0;
+inline constexpr uint32_t timer_thread_stopped = 1u << 1;
+inline constexpr uint32_t all_threads_stopped = program_thread_stopped | timer_thread_stopped;
+
 // The one instance of the process.
 RuntimeSignals& runtime_signals();
 
 // Puts every flag back to zero; for tests that make a fresh runtime.
 void reset_runtime_signals();
 
-// Sets bit 0 of threads_stopped, then sleeps in 16 ms steps for ever (until stop_requested, then
+// Sets program_thread_stopped, then sleeps in 16 ms steps for ever (until stop_requested, then
 // still for ever): the process exit ends it. Only the program thread calls it.
 [[noreturn]] void park_program_thread();
 

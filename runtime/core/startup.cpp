@@ -7,6 +7,7 @@
 
 #include "runtime/core/errors.h"
 #include "runtime/core/local_arena.h"
+#include "runtime/core/private/runtime_internal.h"
 #include "runtime/core/runtime.h"
 #include "runtime/platform/platform.h"
 

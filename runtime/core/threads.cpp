@@ -3,22 +3,14 @@
 #include <thread>
 
 #include "runtime/core/errors.h"
+#include "runtime/core/private/runtime_internal.h"
 #include "runtime/core/runtime.h"
 #include "runtime/core/signals.h"
 #include "runtime/platform/platform.h"
 
-namespace {
-
-constexpr uint32_t program_thread_stopped = 1u;
-constexpr uint32_t timer_thread_stopped = 2u;
-constexpr uint32_t all_threads_stopped = program_thread_stopped | timer_thread_stopped;
-
-}  // namespace
-
 void on_floating_point_exception(int) {
     // The faulting instruction would only fault again: this handler must not return.
-    raise_error(error_division_by_zero);
-    platform::exit_process(1);
+    critical_error(CriticalCode::division_by_zero);
 }
 
 void run_program_thread(void (*run_game)()) {

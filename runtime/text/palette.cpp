@@ -1,5 +1,6 @@
 #include "runtime/text/palette.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace {
@@ -9,7 +10,7 @@ constexpr uint32_t opaque(uint32_t red, uint32_t green, uint32_t blue) {
 }
 
 // The 16 text colours (red, green, blue).
-constexpr std::array<uint32_t, 16> text_colours = {
+constexpr auto text_colours = std::to_array<uint32_t>({
     opaque(0, 0, 0),        // 0 black
     opaque(0, 0, 170),      // 1 blue
     opaque(0, 170, 0),      // 2 green
@@ -26,18 +27,21 @@ constexpr std::array<uint32_t, 16> text_colours = {
     opaque(255, 85, 255),   // 13 light magenta
     opaque(255, 255, 85),   // 14 yellow
     opaque(255, 255, 255),  // 15 white
-};
+});
+static_assert(text_colours.size() == 16);
 
 // The VGA hardware works in 6-bit components; scale them to 8 bits so that 63 becomes 255.
 constexpr uint32_t from_six_bits(uint32_t level) { return (level * 255 + 31) / 63; }
 
 // 6-bit grey ramp of entries 16-31.
-constexpr std::array<uint32_t, 16> grey_ramp = {0,  5,  8,  11, 14, 17, 20, 24,
-                                                28, 32, 36, 40, 45, 50, 56, 63};
+constexpr auto grey_ramp = std::to_array<uint32_t>({0,  5,  8,  11, 14, 17, 20, 24,
+                                                   28, 32, 36, 40, 45, 50, 56, 63});
+static_assert(grey_ramp.size() == 16);
 
 // The nine colour wheels of entries 32-247: three intensities, three saturations each. A row
 // lists the five component levels a wheel steps through, lowest first.
-constexpr std::array<std::array<uint32_t, 5>, 9> wheel_levels = {{
+using WheelLevels = std::array<uint32_t, 5>;
+constexpr auto wheel_levels = std::to_array<WheelLevels>({
     {0, 16, 31, 47, 63},   // 32: high intensity, full saturation
     {31, 39, 47, 55, 63},  // 56: high intensity, medium saturation
     {45, 49, 54, 58, 63},  // 80: high intensity, low saturation
@@ -47,16 +51,25 @@ constexpr std::array<std::array<uint32_t, 5>, 9> wheel_levels = {{
     {0, 4, 8, 12, 16},     // 176: low intensity
     {8, 10, 12, 14, 16},   // 200
     {11, 12, 13, 15, 16},  // 224
-}};
+});
+static_assert(wheel_levels.size() == 9);
+// A row short of a level would end in a zero: every row must rise.
+static_assert(std::ranges::all_of(wheel_levels, [](const WheelLevels& levels) {
+    return std::ranges::is_sorted(levels) && levels.front() < levels.back();
+}));
 
 // The 24 hues of a wheel as indexes into its levels: blue, to magenta, red, yellow, green, cyan
 // and back towards blue.
-constexpr std::array<uint8_t, 24> hue_red = {0, 1, 2, 3, 4, 4, 4, 4, 4, 4, 4, 4,
-                                             4, 3, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0};
-constexpr std::array<uint8_t, 24> hue_green = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3,
-                                               4, 4, 4, 4, 4, 4, 4, 4, 4, 3, 2, 1};
-constexpr std::array<uint8_t, 24> hue_blue = {4, 4, 4, 4, 4, 3, 2, 1, 0, 0, 0, 0,
-                                              0, 0, 0, 0, 0, 1, 2, 3, 4, 4, 4, 4};
+constexpr auto hue_red = std::to_array<uint8_t>({0, 1, 2, 3, 4, 4, 4, 4, 4, 4, 4, 4,
+                                                  4, 3, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0});
+constexpr auto hue_green = std::to_array<uint8_t>({0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3,
+                                                    4, 4, 4, 4, 4, 4, 4, 4, 4, 3, 2, 1});
+constexpr auto hue_blue = std::to_array<uint8_t>({4, 4, 4, 4, 4, 3, 2, 1, 0, 0, 0, 0,
+                                                   0, 0, 0, 0, 0, 1, 2, 3, 4, 4, 4, 4});
+constexpr size_t hues = 24;
+static_assert(hue_red.size() == hues && hue_green.size() == hues && hue_blue.size() == hues);
+// The grey ramp and the wheels fill entries 16-247; the last eight stay black.
+static_assert(16 + grey_ramp.size() + wheel_levels.size() * hues == 248);
 
 constexpr std::array<uint32_t, 256> make_default_palette() {
     std::array<uint32_t, 256> palette{};
@@ -67,7 +80,7 @@ constexpr std::array<uint32_t, 256> make_default_palette() {
     }
     size_t index = 32;
     for (const auto& levels : wheel_levels) {
-        for (size_t hue = 0; hue < 24; ++hue) {
+        for (size_t hue = 0; hue < hues; ++hue) {
             palette[index++] = opaque(from_six_bits(levels[hue_red[hue]]),
                                       from_six_bits(levels[hue_green[hue]]),
                                       from_six_bits(levels[hue_blue[hue]]));

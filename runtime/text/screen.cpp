@@ -1,6 +1,7 @@
 #include "runtime/text/screen.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -14,10 +15,6 @@
 
 namespace {
 
-// Critical out-of-memory codes of the image table.
-constexpr int32_t error_image_table_growth = 502;
-constexpr int32_t error_released_stack_growth = 503;
-
 constexpr int32_t text_video_pages_max = 8;
 constexpr int32_t text_colours = 16;
 
@@ -27,13 +24,13 @@ struct TextShape {
     int32_t rows;
     uint32_t font;
 };
-constexpr std::array<TextShape, 5> kept_text_shapes = {{
+constexpr auto kept_text_shapes = std::to_array<TextShape>({
     {80, 50, 8},
     {40, 50, 9},
     {80, 43, 8},
     {40, 43, 9},
     {40, 25, 17},
-}};
+});
 constexpr TextShape default_text_shape{80, 25, font_8x16};
 
 struct PendingShape {
@@ -221,14 +218,10 @@ void init_image_table() {
     table = ImageTable{};
 
     table.chunks[0] = new (std::nothrow) Image[image_table_step]();
-    if (table.chunks[0] == nullptr) {
-        raise_error(error_image_table_growth);
-        return;
-    }
+    if (table.chunks[0] == nullptr) critical_error(CriticalCode::image_table_full);
     table.capacity = image_table_step;
     if (!grow_int_array(table.released, 0, table.released_capacity, image_table_step)) {
-        raise_error(error_released_stack_growth);
-        return;
+        critical_error(CriticalCode::released_slots_full);
     }
     // Slots 0 and 1 are never handed out: 0 means "no image" in the page list, and the
     // handle -1 is new_image's "no storage" result.
@@ -259,10 +252,7 @@ int32_t allocate_image_slot() {
         Image* records = chunk < image_table_max_chunks
                              ? new (std::nothrow) Image[image_table_step]()
                              : nullptr;
-        if (records == nullptr) {
-            raise_error(error_image_table_growth);
-            return 0;
-        }
+        if (records == nullptr) critical_error(CriticalCode::image_table_full);
         table.chunks[chunk] = records;
         table.capacity += image_table_step;
     }
@@ -279,8 +269,7 @@ int32_t release_image_slot(int32_t slot) {
     if (table.released_count + 1 >= table.released_capacity &&
         !grow_int_array(table.released, table.released_count, table.released_capacity,
                         table.released_capacity + image_table_step)) {
-        raise_error(error_released_stack_growth);
-        return 0;
+        critical_error(CriticalCode::released_slots_full);
     }
     // Memory-lock records belong to the memory-block statements, which this program lacks;
     // a non-zero lock_id cannot occur, so there is nothing to release with it.

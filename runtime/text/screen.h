@@ -1,6 +1,6 @@
-// Screen pages and text cells: every surface is an Image record held in one ImageTable; text
+// Screen pages and text cells: every surface is an Image record held in one table of slots; text
 // pages are Images whose storage is an array of two-byte TextCells, and page numbers map to
-// table slots through the page list of the ScreenState.
+// table slots through the screen's page list (both kept in runtime/text/private/).
 //
 // Data flow: print/cursor write into the write target's cells; the frame builder reads the
 // visible page's cells (visible_image()) on the housekeeping thread without a lock, so a frame
@@ -8,8 +8,6 @@
 // screen, which frees storage the builder reads, is fenced by the frame-builder hooks.
 #pragma once
 
-#include <array>
-#include <atomic>
 #include <cstdint>
 
 // One character cell: the character code, then its attribute.
@@ -90,45 +88,6 @@ struct Image {
     GraphicsState graphics;
 };
 
-// The table of every Image. Records live in fixed chunks of image_table_step records that never
-// move, so a record's address stays valid for the life of the process (the frame builder holds
-// the visible page's record across table growth).
-inline constexpr int32_t image_table_step = 4'096;
-inline constexpr int32_t image_table_max_chunks = 1'024;
-
-// Growth failures are critical errors (502 for the records, 503 for the released stack), so
-// the arrays are grown by hand with allocations that report failure instead of throwing.
-struct ImageTable {
-    std::array<Image*, image_table_max_chunks> chunks{};  // chunk k holds slots k * step ...
-    int32_t capacity = 0;                                 // slots in the allocated chunks
-    int32_t handed_out = 0;                               // slots ever handed out
-    int32_t* released = nullptr;                          // stack of released slot indices
-    int32_t released_count = 0;
-    int32_t released_capacity = 0;                        // grown in image_table_step steps
-};
-
-// The page list: slot index by page number, 0 = page not created yet.
-struct PageList {
-    int32_t* slots = nullptr;
-    int32_t count = 0;  // entries in the list; page numbers below it have an entry
-    int32_t capacity = 0;
-};
-
-// The screen bookkeeping.
-struct ScreenState {
-    PageList pages;  // one entry (0) after init_image_table
-    int32_t write_target = 0;
-    Image* write_record = nullptr;
-    int32_t read_source = 0;
-    Image* read_record = nullptr;
-    // THREADING: written by the program thread (set_screen_mode); read by the frame builder on
-    // the housekeeping or program thread. The record is written before the slot, and neither
-    // changes while a re-creation could free the record's storage (the builder is paused then).
-    std::atomic<int32_t> visible_page{0};
-    std::atomic<Image*> visible_record{nullptr};
-    int32_t active_page_number = 0;
-};
-
 // Clears the table and reserves slots 0 and 1 (start-up, before the first screen; tests too).
 void init_image_table();
 
@@ -160,13 +119,10 @@ void set_font(uint32_t font, Image* image);
 // The record of a slot (nullptr when the slot was never allocated). Program thread: the table's
 // bookkeeping is not atomic. Other threads reach the visible page through visible_image().
 Image* image_record(int32_t slot);
-// The visible page's record (nullptr before the first screen); any thread may call it, see the
-// ScreenState THREADING note.
+// The visible page's record (nullptr before the first screen); any thread may call it (the
+// THREADING note of ScreenState, runtime/text/private/screen_internal.h).
 Image* visible_image();
 Image* write_target_image();
-
-const ScreenState& screen_state();
-const ImageTable& image_table();
 
 // True when `handle` (< 0) names a live image: slot below the count handed out and in use.
 bool valid_image_handle(int32_t handle);

@@ -7,9 +7,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,11 +39,6 @@ int last_x_error = 0;
 int note_x_error(Display*, XErrorEvent* event) {
     last_x_error = event->error_code;
     return 0;
-}
-
-bool file_exists(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0;
 }
 
 std::string exit_description(int status) {
@@ -144,95 +137,14 @@ void WindowSession::end_everything() {
         XCloseDisplay(as_display(display_));
         display_ = nullptr;
     }
-    if (server_pid_ > 0) {
-        kill(server_pid_, SIGTERM);
-        int status = 0;
-        const auto give_up = now() + std::chrono::seconds(3);
-        while (waitpid(server_pid_, &status, WNOHANG) == 0) {
-            if (now() > give_up) {
-                kill(server_pid_, SIGKILL);
-                waitpid(server_pid_, &status, 0);
-                break;
-            }
-            sleep_for(std::chrono::milliseconds(10));
-        }
-        server_pid_ = -1;
-    }
-}
-
-bool WindowSession::start_x_server(std::string& error) {
-    // A display number of our own: other X servers on this machine keep theirs.
-    int candidate = 300 + static_cast<int>(getpid() % 400);
-    for (int attempt = 0; attempt < 40; ++attempt, ++candidate) {
-        const std::string number = std::to_string(candidate);
-        if (file_exists("/tmp/.X" + number + "-lock") ||
-            file_exists("/tmp/.X11-unix/X" + number)) {
-            continue;
-        }
-        int ready_pipe[2];
-        if (pipe(ready_pipe) != 0) {
-            error = "pipe failed";
-            return false;
-        }
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(ready_pipe[0]);
-            const int null_fd = open("/dev/null", O_RDWR);
-            dup2(null_fd, STDIN_FILENO);
-            dup2(null_fd, STDOUT_FILENO);
-            dup2(null_fd, STDERR_FILENO);
-            const std::string display = ":" + number;
-            const std::string ready_fd = std::to_string(ready_pipe[1]);
-            const std::string screen_size = std::to_string(x_screen_width) + "x" +
-                                            std::to_string(x_screen_height) + "x24";
-            execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", screen_size.c_str(), "-nolisten",
-                   "tcp", "-displayfd", ready_fd.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ready_pipe[1]);
-        if (pid < 0) {
-            close(ready_pipe[0]);
-            error = "fork failed";
-            return false;
-        }
-        // Xvfb writes the display number to the pipe once it accepts connections.
-        std::string answer;
-        pollfd waiting{ready_pipe[0], POLLIN, 0};
-        const auto give_up = now() + std::chrono::seconds(15);
-        while (now() < give_up && answer.find('\n') == std::string::npos) {
-            if (poll(&waiting, 1, 100) > 0) {
-                char buffer[32];
-                const ssize_t got = read(ready_pipe[0], buffer, sizeof buffer);
-                if (got <= 0) break;
-                answer.append(buffer, static_cast<size_t>(got));
-            }
-        }
-        close(ready_pipe[0]);
-        if (answer.find('\n') != std::string::npos) {
-            server_pid_ = pid;
-            display_number_ = candidate;
-            return true;
-        }
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-        }
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
-            error = "Xvfb could not be started (is it installed?)";
-            return false;
-        }
-        // Most likely another server took this number meanwhile: try the next one.
-    }
-    error = "no free display number for a private Xvfb";
-    return false;
+    server_.reset();
 }
 
 ::testing::AssertionResult WindowSession::start(const LaunchOptions& options) {
-    std::string error;
-    if (!start_x_server(error)) return ::testing::AssertionFailure() << error;
+    server_ = std::make_unique<PrivateXServer>(x_screen_width, x_screen_height);
+    if (!server_->ready()) return ::testing::AssertionFailure() << server_->error();
     XSetErrorHandler(note_x_error);
-    const std::string display_name = ":" + std::to_string(display_number_);
+    const std::string display_name = server_->name();
     display_ = XOpenDisplay(display_name.c_str());
     if (display_ == nullptr) {
         return ::testing::AssertionFailure() << "cannot connect to the private X server "
@@ -270,6 +182,7 @@ bool WindowSession::start_x_server(std::string& error) {
     if (pid < 0) return ::testing::AssertionFailure() << "fork failed";
     program_pid_ = pid;
 
+    std::string error;
     if (!find_window(std::chrono::seconds(20), error)) {
         return ::testing::AssertionFailure() << error << "\n" << log_tail();
     }
@@ -542,8 +455,10 @@ void WindowSession::resize_window(int width, int height) {
     while (now() < give_up) {
         XEvent event{};
         while (XCheckTypedWindowEvent(display, window_, ConfigureNotify, &event)) {
-            seen += " " + std::to_string(event.xconfigure.width) + "x" +
-                    std::to_string(event.xconfigure.height);
+            // Appended piece by piece: GCC 12 at -O3 misreads " " + std::string as an overlapping
+            // copy (-Wrestrict).
+            seen.append(" ").append(std::to_string(event.xconfigure.width)).append("x");
+            seen.append(std::to_string(event.xconfigure.height));
             if (event.xconfigure.width == width && event.xconfigure.height == height) {
                 return ::testing::AssertionSuccess();
             }

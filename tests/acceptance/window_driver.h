@@ -12,10 +12,12 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/acceptance/screen_reader.h"
+#include "tests/support/private_x_server.h"
 
 namespace acceptance {
 
@@ -99,14 +101,12 @@ public:
     unsigned long window_id() const { return window_; }
 
 private:
-    bool start_x_server(std::string& error);
     bool find_window(std::chrono::milliseconds timeout, std::string& error);
     void send_key(unsigned keycode, bool down);
     void place_on_screen();
     void end_everything();
 
-    pid_t server_pid_ = -1;
-    int display_number_ = -1;
+    std::unique_ptr<PrivateXServer> server_;
     pid_t program_pid_ = -1;
     bool program_reaped_ = false;
     int program_status_ = 0;

@@ -7,7 +7,7 @@
 
 #include "runtime/core/private/error_dialog.h"
 #include "runtime/core/signals.h"
-#include "tests/core/fake_seams.h"
+#include "tests/support/fake_platform.h"
 
 namespace {
 
@@ -85,6 +85,42 @@ TEST_F(ErrorsTest, CriticalCodesShowTheirBoxAndExitWithStatusOne) {
         EXPECT_EQ(fake.boxes[0].kind, platform::BoxKind::ok) << "code " << c.code;
     }
     EXPECT_EQ(pending_error(), 5u);
+}
+
+// The codes the runtime raises itself take the same one path: each names its row of the table.
+TEST_F(ErrorsTest, TheRuntimesOwnCriticalCodesShowTheirBoxAndExitWithStatusOne) {
+    struct Case {
+        CriticalCode code;
+        const char* caption;
+        const char* text;
+    };
+    const Case cases[] = {
+        {CriticalCode::division_by_zero, "Critical Error", "Division by zero"},
+        {CriticalCode::image_table_full, "Critical Error #2", "Out of memory"},
+        {CriticalCode::released_slots_full, "Critical Error #3", "Out of memory"},
+        {CriticalCode::local_storage_full, "Critical Error #4", "Out of memory"},
+        {CriticalCode::free_descriptors_full, "Critical Error #8", "Out of memory"},
+        {CriticalCode::string_list_full, "Critical Error #10", "Out of memory"},
+        {CriticalCode::temp_list_full, "Critical Error #11", "Out of memory"},
+        {CriticalCode::string_heap_full, "Critical Error #12", "Out of memory"},
+    };
+    raise_error(13);
+    for (const Case& c : cases) {
+        const int32_t number = static_cast<int32_t>(c.code);
+        fake.boxes.clear();
+        int status = -1;
+        try {
+            critical_error(c.code);
+        } catch (const ProcessExited& exited) {
+            status = exited.status;
+        }
+        EXPECT_EQ(status, 1) << "code " << number;
+        ASSERT_EQ(fake.boxes.size(), 1u) << "code " << number;
+        EXPECT_EQ(fake.boxes[0].caption, c.caption) << "code " << number;
+        EXPECT_EQ(fake.boxes[0].text, c.text) << "code " << number;
+        EXPECT_EQ(fake.boxes[0].kind, platform::BoxKind::ok) << "code " << number;
+    }
+    EXPECT_EQ(pending_error(), 13u);
 }
 
 TEST_F(ErrorsTest, CodesNextToTheCriticalRangesAreOrdinary) {

@@ -5,7 +5,8 @@
 #include <cstdint>
 
 #include "runtime/core/low_memory.h"
-#include "tests/core/fake_seams.h"
+#include "runtime/core/private/local_arena_internal.h"
+#include "tests/support/fake_platform.h"
 
 namespace {
 

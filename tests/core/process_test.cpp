@@ -6,7 +6,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/private_x_server.h"
 #include "tests/support/x_key_events.h"
 
 #ifndef CORE_PROCESS_HELPER
@@ -223,57 +223,18 @@ TEST(ProcessStartup, WaitsForTheNextWallClockSecond) {
     EXPECT_LE(started_ms - begun_ms, 1500);
 }
 
-// Holding keys would disturb other tests on the shared display, so this one brings its own X
-// server.
-class PrivateDisplay {
-public:
-    PrivateDisplay() {
-        for (int n = 200; n < 300; ++n) {
-            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            if (access(lock.c_str(), F_OK) == 0 || access(socket.c_str(), F_OK) == 0) continue;
-            name_ = ":" + std::to_string(n);
-            pid_ = fork();
-            if (pid_ == 0) {
-                const int null_fd = open("/dev/null", O_WRONLY);
-                dup2(null_fd, STDOUT_FILENO);
-                dup2(null_fd, STDERR_FILENO);
-                execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                       "-noreset", static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            for (int attempt = 0; attempt < 200 && access(socket.c_str(), F_OK) != 0; ++attempt) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            ready_ = access(socket.c_str(), F_OK) == 0;
-            return;
-        }
-    }
-    ~PrivateDisplay() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool ready() const { return ready_; }
-    const std::string& name() const { return name_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-    bool ready_ = false;
-};
-
 TEST(ProcessKeyStates, ModifiersAndLocksFollowTheXServer) {
-    PrivateDisplay display;
-    ASSERT_TRUE(display.ready()) << "could not start a private Xvfb";
+    // Holding keys would disturb other tests on the shared display, so this one brings its own
+    // X server.
+    const PrivateXServer display(640, 480);
+    ASSERT_TRUE(display.ready()) << display.error();
     // The server lets go of keys held through its test extension when the holding client leaves,
     // so xdotool keeps them down in the background while the helper looks.
-    ASSERT_EQ(std::system(("DISPLAY=" + display.name() +
-                           " xdotool keydown Shift_L keydown Control_R keydown Alt_L key Caps_Lock"
-                           " sleep 3 >/dev/null 2>&1 &")
-                              .c_str()),
-              0);
+    std::string hold_keys = "DISPLAY=";
+    hold_keys.append(display.name())
+        .append(" xdotool keydown Shift_L keydown Control_R keydown Alt_L key Caps_Lock"
+                " sleep 3 >/dev/null 2>&1 &");
+    ASSERT_EQ(std::system(hold_keys.c_str()), 0);
     HelperProcess helper("key_states", display.name().c_str());
     ASSERT_TRUE(helper.wait(std::chrono::seconds(6)));
     EXPECT_EQ(helper.exit_status(), 0);

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "tests/core/fake_seams.h"
+#include "runtime/core/errors.h"
+#include "tests/support/fake_platform.h"
 
 namespace {
 

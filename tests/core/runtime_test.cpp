@@ -10,9 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/core/errors.h"
 #include "runtime/core/local_arena.h"
 #include "runtime/core/low_memory.h"
-#include "tests/core/fake_seams.h"
+#include "runtime/core/private/local_arena_internal.h"
+#include "runtime/core/private/runtime_internal.h"
+#include "runtime/core/signals.h"
+#include "tests/support/fake_platform.h"
 
 namespace {
 

@@ -12,35 +12,18 @@
 #include "runtime/core/signals.h"
 #include "runtime/core/low_memory.h"
 #include "runtime/platform/platform.h"
+#include "tests/support/fake_platform.h"
 
 namespace {
 
-struct ProcessExited {
-    int status;
-};
-
-std::vector<std::string> boxes;
-
-platform::BoxAnswer record_box(const char* caption, const char* text, platform::BoxKind) {
-    boxes.push_back(std::string(caption) + "|" + text);
-    return platform::BoxAnswer::ok;
-}
-
-[[noreturn]] void throwing_exit(int status) { throw ProcessExited{status}; }
-
 class StringLimits : public testing::Test {
 protected:
-    void SetUp() override {
-        platform::reset_seams();
-        platform::seams().message_box = record_box;
-        platform::seams().exit_process = throwing_exit;
-        boxes.clear();
-        reset_error_state();
-        reset_runtime_signals();
+    StringLimits() {
         init_low_memory();
         init_string_state();
     }
-    void TearDown() override { platform::reset_seams(); }
+    FakePlatformScope fakes;
+    std::vector<ShownBox>& boxes = fake_platform().boxes;
 };
 
 // Lengths whose sum does not fit a string's 32-bit length. The operands are read-only literals
@@ -67,7 +50,8 @@ TEST_F(StringLimits, AConcatenationLongerThanAStringCanBeIsOutOfMemory) {
         }
         EXPECT_EQ(status, 1);
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0], "Critical Error #12|Out of memory");
+        EXPECT_EQ(boxes[0].caption, "Critical Error #12");
+        EXPECT_EQ(boxes[0].text, "Out of memory");
         release_temporaries(mark);
     }
 }
