@@ -5,6 +5,7 @@
 // assignment can often grow it in place. Temporaries are also listed in temp_list, from which
 // release_temporaries sweeps whatever a statement left behind.
 #include "runtime/core/rt_string.h"
+#include "runtime/core/private/rt_string_internal.h"
 
 #include <cassert>
 #include <climits>

@@ -50,17 +50,6 @@ inline std::string_view string_view_of(const RtString* s) {
     return {s->data, static_cast<size_t>(s->length)};
 }
 
-// Inspection for tests and benchmarks.
-struct StringHeapStats {
-    uint64_t heap_size = 0;
-    uint64_t heap_used = 0;
-    uint32_t string_list_count = 0;
-    uint32_t temp_count = 0;
-    uint32_t free_descriptor_count = 0;
-    uint64_t descriptors_made = 0;
-};
-StringHeapStats string_heap_stats();
-const char* string_heap_start();
 
 // Creates the string state (start-up) or recreates it from nothing (tests); every descriptor
 // handed out before is gone afterwards.

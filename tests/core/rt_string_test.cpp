@@ -1,4 +1,5 @@
 #include "runtime/core/rt_string.h"
+#include "runtime/core/private/rt_string_internal.h"
 
 #include <gtest/gtest.h>
 

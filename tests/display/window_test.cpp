@@ -4,8 +4,6 @@
 #include "runtime/display/private/window_internal.h"
 #include "runtime/display/window.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,6 +38,7 @@
 #include "runtime/process/run_runtime.h"
 #include "runtime/text/screen.h"
 #include "tests/support/fresh_text_runtime.h"
+#include "tests/support/private_x_server.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/XKBlib.h>
@@ -53,52 +52,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-// An Xvfb of its own; -displayfd lets the server pick a free number, so parallel tests cannot
-// collide.
-class PrivateServer {
-public:
-    PrivateServer(int width, int height) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            const int null_fd = open("/dev/null", O_WRONLY);
-            dup2(null_fd, STDOUT_FILENO);
-            dup2(null_fd, STDERR_FILENO);
-            const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (Clock::now() < deadline && poll(&p, 1, 100) >= 0) {
-            if ((p.revents & (POLLIN | POLLHUP)) == 0) continue;
-            char c = 0;
-            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        close(fds[0]);
-        if (!number.empty()) name_ = ":" + number;
-    }
-    ~PrivateServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool ready() const { return !name_.empty(); }
-    const std::string& name() const { return name_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
 
 struct ChildResult {
     bool exited = false;  // on its own, within the time allowed
@@ -570,11 +523,11 @@ struct ReadKeys {
 std::string describe(const ReadKeys& keys) {
     std::string text = "hits {";
     for (size_t i = 0; i < keys.hits.size(); ++i) {
-        text += (i == 0 ? "" : " ") + std::to_string(keys.hits[i]);
+        text.append(i == 0 ? "" : " ").append(std::to_string(keys.hits[i]));
     }
     text += "} keystrokes {";
     for (size_t i = 0; i < keys.keystrokes.size(); ++i) {
-        text += (i == 0 ? "\"" : ", \"") + keys.keystrokes[i] + "\"";
+        text.append(i == 0 ? "\"" : ", \"").append(keys.keystrokes[i]).append("\"");
     }
     return text + "}";
 }
@@ -589,7 +542,7 @@ void collect_keystrokes(ReadKeys& keys) {
         const RtString* key = read_key();
         std::string bytes;
         for (int32_t i = 0; i < key->length; ++i) {
-            bytes += (i == 0 ? "" : " ") + std::to_string(static_cast<uint8_t>(key->data[i]));
+            bytes.append(i == 0 ? "" : " ").append(std::to_string(static_cast<uint8_t>(key->data[i])));
         }
         release_temporaries(mark);
         if (bytes.empty()) return;
@@ -774,8 +727,8 @@ void expect_child_passed(const ChildResult& result) {
 class RealWindow : public testing::Test {
 protected:
     void run(int screen_width, int screen_height, std::string (*body)()) {
-        PrivateServer server(screen_width, screen_height);
-        ASSERT_TRUE(server.ready()) << "could not start Xvfb";
+        PrivateXServer server(screen_width, screen_height);
+        ASSERT_TRUE(server.ready()) << server.error();
         expect_child_passed(run_child(server.name(), body, nullptr, milliseconds(30000)));
     }
 };
@@ -805,8 +758,8 @@ TEST_F(RealWindow, FullScreenVariantsOnASixteenByNineScreen) {
 }
 
 TEST(RealWindowClose, CloseRequestEndsTheProcessWithStatusZeroQuickly) {
-    PrivateServer server(1280, 1024);
-    ASSERT_TRUE(server.ready()) << "could not start Xvfb";
+    PrivateXServer server(1280, 1024);
+    ASSERT_TRUE(server.ready()) << server.error();
     std::string title;
     bool asked = false;
     const ChildResult result = run_child(

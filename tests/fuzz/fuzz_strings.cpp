@@ -16,6 +16,7 @@
 
 #include "runtime/core/errors.h"
 #include "runtime/core/rt_string.h"
+#include "runtime/core/private/rt_string_internal.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

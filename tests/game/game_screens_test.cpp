@@ -323,9 +323,9 @@ TEST(Steps, TemporariesDoNotPileUpWhileAScreenWaits) {
     ASSERT_TRUE(driver.start_case());
     ASSERT_TRUE(driver.enter_command("HELP"));
     driver.step();
-    const uint32_t waiting = string_heap_stats().temp_count;
+    const uint32_t waiting = temp_mark();
     for (int n = 0; n < 2000; ++n) driver.step();
-    EXPECT_EQ(string_heap_stats().temp_count, waiting);
+    EXPECT_EQ(temp_mark(), waiting);
     EXPECT_LT(waiting, 16u);
 }
 

@@ -27,7 +27,7 @@ void play(const std::vector<Case>& cases) {
     int32_t here = 0;
     std::unique_ptr<GameDriver> driver;
     for (const Case& c : cases) {
-        SCOPED_TRACE("\"" + std::string(c.command) + "\" in location " + std::to_string(c.location));
+        SCOPED_TRACE(std::string("\"").append(c.command).append("\" in location ").append(std::to_string(c.location)));
         if (c.location != here) {
             driver = std::make_unique<GameDriver>();
             ASSERT_TRUE(driver->start_case());

@@ -9,6 +9,7 @@
 
 #include "runtime/core/errors.h"
 #include "runtime/core/rt_string.h"
+#include "runtime/core/private/rt_string_internal.h"
 #include "runtime/core/signals.h"
 #include "runtime/core/low_memory.h"
 #include "runtime/platform/platform.h"

@@ -30,6 +30,7 @@
 #include "runtime/text/cursor.h"
 #include "runtime/text/print.h"
 #include "runtime/text/screen.h"
+#include "tests/support/fake_platform.h"
 #include "tests/support/key_reports.h"
 
 namespace {
@@ -38,22 +39,9 @@ using namespace std::chrono_literals;
 
 // ---- Seams: boxes are counted, an exit is recorded and its thread parked for good ----
 
-std::atomic<int> boxes{0};
-std::atomic<int> exits{0};
-std::atomic<int> exit_status{-1};
-
-platform::BoxAnswer count_box(const char*, const char*, platform::BoxKind) {
-    boxes.fetch_add(1);
-    return platform::BoxAnswer::yes;
-}
-
-// The process would end here; the thread that asked stays asleep instead, for good (it must not
-// return, and later tests must not see it run again).
-[[noreturn]] void record_exit(int status) {
-    exit_status.store(status);
-    exits.fetch_add(1);
-    for (;;) std::this_thread::sleep_for(1h);
-}
+std::atomic<int>& boxes = live_fakes().boxes;
+std::atomic<int>& exits = live_fakes().exits;
+std::atomic<int>& exit_status = live_fakes().exit_status;
 
 // Caps Lock as the operating system reports it: toggled at every look, so the housekeeping
 // thread's synchronisation queues hits of its own while the window thread types.
@@ -68,16 +56,11 @@ platform::KeyStates toggling_caps_lock() {
 // them (they sleep through them), so they are never written again.
 void use_test_seams() {
     static const bool set = [] {
-        platform::PlatformSeams& seams = platform::seams();
-        seams.message_box = count_box;
-        seams.exit_process = record_exit;
-        seams.key_states = toggling_caps_lock;
+        platform::seams().key_states = toggling_caps_lock;
         return true;
     }();
     (void)set;
-    boxes = 0;
-    exits = 0;
-    exit_status = -1;
+    install_live_fakes();
 }
 
 // Waits for `done` up to `limit` of real time, giving the processor away meanwhile.
