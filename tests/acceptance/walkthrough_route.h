@@ -1,13 +1,17 @@
 // The route of the whole case, shared by the suites that play it (through the window, and
 // through a terminal): every location by the passages between them, every general command, every
 // examination and every phrase of every person, commands that only work elsewhere, and the screens
-// each command shows.
+// each command shows; and the route played on any screen with the player's moves.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "tests/acceptance/game_play.h"
+#include "tests/acceptance/game_moves.h"
+#include "tests/acceptance/game_screens.h"
 
 namespace acceptance {
 
@@ -118,5 +122,52 @@ inline const std::vector<std::string> confession_second_page = {
     T, T, "", T, "", T, "", T, T, "", T, "",
     "Stay Tuned...for another thrilling episode of...", "",
     "The Casebook of Detective Vellam Episode 13: Quillmere"};
+
+// Plays the route from the first turn to the confession and the closing prompt, checking every
+// screen on the way. `picture` is called with the file name of each screen the route wants a
+// screenshot of, on that screen; it may be empty. Fails fatally at the first step that goes
+// wrong, so callers wrap it in ASSERT_NO_FATAL_FAILURE.
+template <class Game>
+void play_walkthrough(Game& game, const std::function<void(const char*)>& picture = {}) {
+    for (const Step& step : walkthrough) {
+        SCOPED_TRACE(std::string("\"") + step.command + "\" in location " +
+                     std::to_string(step.at));
+        ASSERT_TRUE(game.enter_command(step.at, step.command));
+        switch (step.outcome) {
+        case Outcome::moves:
+            ASSERT_TRUE(game.wait_for_turn(step.to));
+            break;
+        case Outcome::redraws:
+            ASSERT_TRUE(game.wait_for_turn(step.at));
+            break;
+        case Outcome::shows: {
+            Screen screen;
+            ASSERT_TRUE(game.wait_for_layout(std::string("the screen of ") + step.command,
+                                             step.layout, &screen));
+            if (step.fact != nullptr) {
+                EXPECT_NE(joined_text(screen).find(step.fact), std::string::npos)
+                    << "the screen does not mention " << step.fact << "\n" << screen_text(screen);
+            }
+            if (step.picture != nullptr && picture) picture(step.picture);
+            ASSERT_TRUE(game.dismiss());
+            ASSERT_TRUE(game.wait_for_turn(step.at));
+            break;
+        }
+        }
+    }
+
+    ASSERT_TRUE(game.enter_command(8, "PRESENT EVIDENCE"));
+    ASSERT_TRUE(game.wait_for_layout("the first confession page", confession_first_page, nullptr,
+                                     ending_foreground, ending_background));
+    if (picture) picture("acceptance_confession.png");
+    ASSERT_TRUE(game.dismiss());
+    ASSERT_TRUE(game.wait_for_layout("the second confession page", confession_second_page,
+                                     nullptr, ending_foreground, ending_background));
+    ASSERT_TRUE(game.dismiss());
+    ASSERT_TRUE(game.wait_for_layout("the closing prompt under the second page",
+                                     confession_second_page, nullptr, ending_foreground,
+                                     ending_background, true));
+    ASSERT_TRUE(game.finish_at_closing_prompt(ending_foreground, ending_background));
+}
 
 }  // namespace acceptance
