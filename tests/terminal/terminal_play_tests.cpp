@@ -18,6 +18,22 @@ namespace {
 
 using namespace acceptance;
 
+// The game ends with status 0 and leaves the terminal as it found it.
+void expect_clean_end(TerminalGame& game) {
+    int status = -1;
+    ASSERT_TRUE(game.wait_for_exit(status, std::chrono::seconds(5)));
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(game.terminal_given_back());
+}
+
+// The briefing drawn in full, the way to the first turn, then Ctrl+C ends the game cleanly.
+void break_off_from_the_briefing(TerminalGame& game, const std::string& what) {
+    ASSERT_TRUE(game.wait_for_layout(what, briefing_layout));
+    ASSERT_TRUE(game.reach_first_turn());
+    game.press_key("C-c");
+    expect_clean_end(game);
+}
+
 TEST(TerminalPlay, WholeCaseToTheConfessionAndTheClosingPrompt) {
     TerminalGame game;
     ASSERT_TRUE(game.start_game(game_in_terminal({"-u COLORTERM"})));
@@ -100,17 +116,7 @@ TEST(TerminalPlay, SmallPaneAsksForALargerOneAndRecoversWhenResized) {
                                    }));
     game.resize(80, 25);
     // The briefing, drawn in full: nothing of it was lost while the terminal was too small.
-    ASSERT_TRUE(game.wait_for_layout("the briefing",
-                                     {"", "", any_text, any_text, any_text, any_text, any_text,
-                                      any_text, any_text, any_text, any_text, "",
-                                      "The Adventure begins...now.", "",
-                                      "Press any key to Continue..."}));
-    ASSERT_TRUE(game.reach_first_turn());
-    game.press_key("C-c");
-    int status = -1;
-    ASSERT_TRUE(game.wait_for_exit(status, std::chrono::seconds(5)));
-    EXPECT_EQ(status, 0);
-    EXPECT_TRUE(game.terminal_given_back());
+    ASSERT_NO_FATAL_FAILURE(break_off_from_the_briefing(game, "the briefing"));
 }
 
 // Ctrl+C ends the game as Break does; hang-up and termination signals as a closed window does;
@@ -136,10 +142,7 @@ TEST(TerminalPlay, EveryEndingGivesTheTerminalBack) {
         } else {
             kill(game.program_pid(), ending.signal_number);
         }
-        int status = -1;
-        ASSERT_TRUE(game.wait_for_exit(status, std::chrono::seconds(5)));
-        EXPECT_EQ(status, 0);
-        EXPECT_TRUE(game.terminal_given_back());
+        ASSERT_NO_FATAL_FAILURE(expect_clean_end(game));
     }
 }
 
@@ -160,17 +163,7 @@ TEST(TerminalPlay, CtrlZSuspendsTheGameAndFgDrawsItAgain) {
     EXPECT_EQ(game.pane_format("#{alternate_on}"), "0");
     EXPECT_EQ(game.pane_format("#{cursor_flag}"), "1");
     game.type_text("fg\n");
-    ASSERT_TRUE(game.wait_for_layout("the briefing drawn again",
-                                     {"", "", any_text, any_text, any_text, any_text, any_text,
-                                      any_text, any_text, any_text, any_text, "",
-                                      "The Adventure begins...now.", "",
-                                      "Press any key to Continue..."}));
-    ASSERT_TRUE(game.reach_first_turn());
-    game.press_key("C-c");
-    int status = -1;
-    ASSERT_TRUE(game.wait_for_exit(status, std::chrono::seconds(5)));
-    EXPECT_EQ(status, 0);
-    EXPECT_TRUE(game.terminal_given_back());
+    ASSERT_NO_FATAL_FAILURE(break_off_from_the_briefing(game, "the briefing drawn again"));
 }
 
 // A box cannot be shown without a display: its caption and text go to standard error on the
