@@ -31,7 +31,7 @@ std::string events_text(const TerminalKeys& keys) {
     std::string text;
     for (const TerminalKeyEvent& event : keys.events) {
         if (!text.empty()) text += ' ';
-        text += (event.down ? "+" : "-") + name_of(event.code);
+        text.append(event.down ? "+" : "-").append(name_of(event.code));
     }
     return text;
 }
