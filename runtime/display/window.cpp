@@ -5,6 +5,8 @@
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
+#include <GL/glx.h>
+#include <poll.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -26,6 +28,8 @@ namespace {
 constexpr int32_t initial_width = 640;
 constexpr int32_t initial_height = 400;
 constexpr unsigned display_mode = GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH;
+constexpr int64_t first_redisplay_ms = 8;
+constexpr int32_t closed_window_sleep_ms = 16;
 
 // Textured triangles collected until the texture or filter changes.
 struct TriangleBatch {
@@ -46,6 +50,14 @@ struct WindowState {
     bool reshape_requested = true;
     FullscreenSettings fullscreen;
     double display_rate = 60.0;
+    // The redisplay timer, on the monotonic clock: the window library's own timers measure with
+    // the time of day, and a step back of the system clock stalled them (and with them every
+    // redisplay and every window event) for as long as the step, or for good.
+    int64_t next_tick_ms = 0;
+    // A reshape or full-screen request made inside a pass: the library carries it out at its
+    // next turn, which the loop then takes without waiting.
+    bool work_posted = false;
+    Display* x_display = nullptr;  // the window library's connection, for waiting on its events
     bool presenting = false;
     bool window_open = false;
     bool drawing_mode_set = false;  // forgotten at every reshape
@@ -150,6 +162,7 @@ void ask_for_window_size(WindowState& state) {
     state.reshape_requested = true;
     glutReshapeWindow(state.frame_width, state.frame_height);
     glutPostRedisplay();
+    state.work_posted = true;
 }
 
 void presentation_pass(WindowState& state) {
@@ -186,6 +199,7 @@ void presentation_pass(WindowState& state) {
                 break;
             case FullscreenAction::enter_fullscreen:
                 glutFullScreen();
+                state.work_posted = true;
                 break;
             case FullscreenAction::none:
                 break;
@@ -285,7 +299,8 @@ void open_window(int argc, char** argv) {
     record_key_events();
 
     glutDisplayFunc(present_frame);
-    glutTimerFunc(8, tick_redisplay, 0);
+    state.x_display = glXGetCurrentDisplay();
+    state.next_tick_ms = platform::monotonic_ms() + first_redisplay_ms;
     glutKeyboardFunc(window_key_down);
     glutKeyboardUpFunc(window_key_up);
     glutSpecialFunc(window_special_down);
@@ -302,21 +317,47 @@ void open_window(int argc, char** argv) {
 
 void open_window_and_run(int argc, char** argv) {
     open_window(argc, argv);
-    glutMainLoop();
-    // The loop gives control back once the window is gone; the housekeeping thread's shutdown
-    // ends the process.
-    for (;;) platform::sleep_ms(100);
+    // The window library's own loop would pace redisplays with its timers; this one takes the
+    // library's events as they come and keeps the redisplay cadence on the monotonic clock.
+    for (;;) {
+        run_window_events();
+        wait_for_window_events();
+    }
+}
+
+void run_window_events() {
+    WindowState& state = window_state();
+    if (state.window_open && platform::monotonic_ms() >= state.next_tick_ms) tick_redisplay(0);
+    glutMainLoopEvent();
+}
+
+void wait_for_window_events() {
+    WindowState& state = window_state();
+    // Once the window is gone there is nothing to wait for: the shutdown ends the process.
+    if (!state.window_open || state.x_display == nullptr) {
+        platform::sleep_ms(closed_window_sleep_ms);
+        return;
+    }
+    if (state.work_posted) {
+        state.work_posted = false;
+        return;
+    }
+    // XPending also sends what is buffered, so the server sees every request before the wait.
+    if (XPending(state.x_display) > 0) return;
+    const int64_t wait_ms = state.next_tick_ms - platform::monotonic_ms();
+    if (wait_ms <= 0) return;
+    pollfd connection{ConnectionNumber(state.x_display), POLLIN, 0};
+    poll(&connection, 1, static_cast<int>(wait_ms));
 }
 
 void tick_redisplay(int) {
     WindowState& state = window_state();
-    // freeglut keeps timers after the window is gone, and a redisplay then would be an error.
+    // A redisplay after the window is gone would be an error of the window library.
     if (!state.window_open) return;
     retire_dispatched_key_events();
     glutPostRedisplay();
     platform::sleep_ms(4);
-    glutTimerFunc(static_cast<unsigned>(redisplay_interval_ms(state.display_rate)),
-                  tick_redisplay, 0);
+    state.next_tick_ms = platform::monotonic_ms() + redisplay_interval_ms(state.display_rate);
 }
 
 void note_window_size(int width, int height) {

@@ -250,7 +250,7 @@ void ask_window_to_close(Display* display, Window window) {
 bool pump_until(const std::function<bool()>& done, milliseconds timeout = milliseconds(5000)) {
     const auto deadline = Clock::now() + timeout;
     while (Clock::now() < deadline) {
-        glutMainLoopEvent();
+        run_window_events();
         if (done()) return true;
         platform::sleep_ms(1);
     }
@@ -329,7 +329,7 @@ std::string window_shows(XConnection& x, Window window, const DisplayFrame& fram
     std::string mismatch = "no capture";
     const auto deadline = Clock::now() + milliseconds(2000);
     while (Clock::now() < deadline) {
-        glutMainLoopEvent();
+        run_window_events();
         Capture capture;
         if (capture_window(x.display, window, capture)) {
             mismatch = compare_with_frame(capture, frame);
@@ -500,7 +500,7 @@ std::string wait_for_mode(XConnection& x, Window window, int32_t mode, int width
     std::string seen = "no capture";
     const auto deadline = Clock::now() + milliseconds(3000);
     while (Clock::now() < deadline) {
-        glutMainLoopEvent();
+        run_window_events();
         Capture capture;
         if (capture_window(x.display, window, capture) && capture.width == width &&
             capture.height == height) {
