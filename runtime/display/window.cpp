@@ -264,12 +264,12 @@ void window_closing() {
 }
 
 // freeglut's fatal errors (no display, no context) would otherwise exit through the C library
-// from the window thread while the other threads run.
+// from the window thread while the other threads run; they end the process the way a lost
+// display does.
 void window_system_failed(const char* format, va_list arguments) {
-    std::fputs("tarrowgate: ", stderr);
-    std::vfprintf(stderr, format, arguments);
-    std::fputc('\n', stderr);
-    platform::exit_process(1);
+    char what[200];
+    std::vsnprintf(what, sizeof what, format, arguments);
+    platform::end_for_display_failure(what);
 }
 
 }  // namespace
