@@ -18,6 +18,7 @@
 #include "runtime/display/presentation.h"
 #include "runtime/display/private/frame_textures.h"
 #include "runtime/display/private/window_internal.h"
+#include "runtime/display/private/window_manager.h"
 #include "runtime/display/private/x_key_log.h"
 #include "runtime/display/window_identity.h"
 #include "runtime/input/key_intake.h"
@@ -48,6 +49,9 @@ struct WindowState {
     bool reshape_pending = false;
     // The first reshape report has not come yet: a full-screen request waits for it.
     bool reshape_requested = true;
+    // The hints tell the manager the window's size is fixed (not while full screen lasts).
+    bool size_fixed = false;
+    SizeKeeping size_keeping;  // what was asked of the manager while the size was wrong
     FullscreenSettings fullscreen;
     double display_rate = 60.0;
     // The redisplay timer, on the monotonic clock: the window library's own timers measure with
@@ -165,6 +169,30 @@ void ask_for_window_size(WindowState& state) {
     state.work_posted = true;
 }
 
+// A windowed window is kept at the frame's size: its hints say so, and when a manager changed the
+// size all the same (a maximize, a resize of its own) it is asked once to undo that.
+void keep_window_at_frame_size(WindowState& state) {
+    const bool other_size =
+        window_needs_snap_back(state.fullscreen.mode, state.fullscreen.request, state.window_width,
+                               state.window_height, state.frame_width, state.frame_height);
+    const bool maximized = other_size && window_is_maximized();
+    switch (keep_window_size(state.size_keeping, state.window_width, state.window_height,
+                             state.frame_width, state.frame_height, maximized)) {
+        case SizeAction::leave_maximized:
+            leave_maximized_state();
+            break;
+        case SizeAction::ask_for_frame_size:
+            ask_for_window_size(state);
+            break;
+        case SizeAction::none:
+            break;
+    }
+    if (!other_size && !state.size_fixed) {
+        fix_window_size(state.frame_width, state.frame_height);
+        state.size_fixed = true;
+    }
+}
+
 void presentation_pass(WindowState& state) {
     // Read before the choice, so a frame finished meanwhile still counts as not presented.
     const int64_t latest = latest_frame_serial();
@@ -185,19 +213,20 @@ void presentation_pass(WindowState& state) {
     if (state.fullscreen.mode == FullscreenMode::windowed && !state.fullscreen.request) {
         state.previous_frame_width = frame.width;
         state.previous_frame_height = frame.height;
-        if (window_needs_snap_back(state.fullscreen.mode, state.fullscreen.request,
-                                   state.window_width, state.window_height, frame.width,
-                                   frame.height)) {
-            ask_for_window_size(state);
-        }
+        keep_window_at_frame_size(state);
     }
     if (!state.reshape_requested && state.fullscreen.request) {
         switch (take_fullscreen_request(state.fullscreen)) {
             case FullscreenAction::leave_fullscreen:
-                // freeglut leaves full screen and restores the earlier window first.
+                // freeglut leaves full screen and restores the earlier window first; the hints
+                // fix the size again once the window is back at it.
+                state.size_keeping = SizeKeeping{};
                 ask_for_window_size(state);
                 break;
             case FullscreenAction::enter_fullscreen:
+                // A window of fixed size may not cover the screen.
+                free_window_size();
+                state.size_fixed = false;
                 glutFullScreen();
                 state.work_posted = true;
                 break;
@@ -287,6 +316,8 @@ void open_window(int argc, char** argv) {
     if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE) == 0) platform::exit_process(1);
     glutCreateWindow("Untitled");
     set_window_identity();
+    fix_window_size(initial_width, initial_height);
+    state.size_fixed = true;
     state.window_open = true;
     runtime_signals().window_created.store(1);
 

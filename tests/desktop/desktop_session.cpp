@@ -314,18 +314,22 @@ void forget_configure_notifies(WindowSession& session) {
     }
 }
 
-int count_configure_notifies(WindowSession& session, milliseconds period, std::string* sizes) {
+ConfigureCount count_configure_notifies(WindowSession& session, milliseconds period,
+                                        int size_width, int size_height) {
     Display* x = display_of(session);
-    int count = 0;
+    ConfigureCount count;
     const auto until = acceptance::now() + period;
     for (;;) {
         XSync(x, False);
         XEvent event{};
         while (XCheckTypedWindowEvent(x, session.window_id(), ConfigureNotify, &event)) {
-            ++count;
-            if (sizes != nullptr && count <= 12) {
-                *sizes += " " + std::to_string(event.xconfigure.width) + "x" +
-                          std::to_string(event.xconfigure.height);
+            ++count.all;
+            if (event.xconfigure.width != size_width || event.xconfigure.height != size_height) {
+                ++count.other_size;
+            }
+            if (count.all <= 12) {
+                count.sizes += " " + std::to_string(event.xconfigure.width) + "x" +
+                               std::to_string(event.xconfigure.height);
             }
         }
         if (acceptance::now() >= until) return count;

@@ -85,12 +85,17 @@ Rect frame_rect(WindowSession& session);
 std::vector<long> manager_counts(WindowSession& session);
 
 // ConfigureNotify events of the window (real ones, and those a manager sends when it refuses a
-// request) on the session's connection: forget those seen so far, then count the new ones for
-// `period`; their sizes go to `sizes`. A window and a manager fighting over its size show here as
-// dozens a second.
+// request or moves the window) on the session's connection: forget those seen so far, then count
+// the new ones for `period`. A window and a manager fighting over its size show here as dozens a
+// second.
+struct ConfigureCount {
+    int all = 0;
+    int other_size = 0;  // those giving the window another size than `size_width` x `size_height`
+    std::string sizes;   // the first few sizes given
+};
 void forget_configure_notifies(WindowSession& session);
-int count_configure_notifies(WindowSession& session, milliseconds period,
-                             std::string* sizes = nullptr);
+ConfigureCount count_configure_notifies(WindowSession& session, milliseconds period,
+                                        int size_width = 640, int size_height = 400);
 // Waits until the window has this size and has kept it for `steady`.
 ::testing::AssertionResult wait_for_steady_size(WindowSession& session, int width, int height,
                                                 milliseconds timeout, milliseconds steady);
