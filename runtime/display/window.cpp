@@ -17,6 +17,7 @@
 #include "runtime/display/frames.h"
 #include "runtime/display/presentation.h"
 #include "runtime/display/private/frame_textures.h"
+#include "runtime/display/private/window_exposures.h"
 #include "runtime/display/private/window_internal.h"
 #include "runtime/display/private/window_manager.h"
 #include "runtime/display/private/x_key_log.h"
@@ -66,9 +67,14 @@ struct WindowState {
     bool window_open = false;
     bool drawing_mode_set = false;  // forgotten at every reshape
     int32_t frame_texture = 0;  // handle of the texture made from the frame on screen
+    // The texture of the picture the window shows: the one last swapped in. While the program
+    // is paused, newer frames are drawn but not swapped, and this one is kept to paint an
+    // exposed window again.
+    int32_t shown_texture = 0;
     TriangleBatch batch;
     int32_t presentations = 0;
     int32_t swaps = 0;
+    int32_t repaints = 0;  // exposed windows painted again while paused
     bool framebuffer_objects = false;
 };
 
@@ -193,6 +199,37 @@ void keep_window_at_frame_size(WindowState& state) {
     }
 }
 
+bool program_paused() { return (runtime_signals().pause_requested.load() & 1) != 0; }
+
+// A frame's texture drawn into the whole back buffer at `viewport`, black bands around it.
+void draw_frame_texture(WindowState& state, FrameTexture& texture, const Viewport& viewport) {
+    // Nothing here draws off screen, so the window is always the draw target.
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    set_drawing_mode(state.window_width, state.window_height);
+    // The bands first: rounded up to whole pixels, the first one reaches into the frame's first
+    // column, which the frame then paints over.
+    if (viewport.bars != Bands::none) {
+        const LetterboxBands bands = letterbox_bands(viewport, texture.width, texture.height,
+                                                     state.window_width, state.window_height);
+        add_band(viewport, bands.first);
+        add_band(viewport, bands.second);
+    }
+    add_textured_rect(texture, viewport.smooth,
+                      frame_rect_to_window(viewport, 0, 0, texture.width - 1, texture.height - 1),
+                      0, 0, texture.width - 1, texture.height - 1);
+    flush_triangles();
+}
+
+// The drawn frame becomes the window's picture; the texture of the picture it replaces goes.
+void swap_in(WindowState& state) {
+    glutSwapBuffers();
+    ++state.swaps;
+    if (state.shown_texture != 0 && state.shown_texture != state.frame_texture) {
+        delete_frame_texture(state.shown_texture);
+    }
+    state.shown_texture = state.frame_texture;
+}
+
 void presentation_pass(WindowState& state) {
     // Read before the choice, so a frame finished meanwhile still counts as not presented.
     const int64_t latest = latest_frame_serial();
@@ -240,7 +277,8 @@ void presentation_pass(WindowState& state) {
                          state.fullscreen.mode, state.fullscreen.smooth);
 
     if (choice.slot != shown_before && state.frame_texture != 0) {
-        delete_frame_texture(state.frame_texture);
+        // The picture on the window stays until the next swap replaces it.
+        if (state.frame_texture != state.shown_texture) delete_frame_texture(state.frame_texture);
         state.frame_texture = 0;
     }
     if (choice.is_new || state.frame_texture == 0) state.frame_texture = upload_frame_texture(frame);
@@ -257,29 +295,25 @@ void presentation_pass(WindowState& state) {
     // so the pass after the reshape draws it.
     if (viewport_is_empty(viewport)) return;
 
-    // Nothing here draws off screen, so the window is always the draw target.
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    set_drawing_mode(state.window_width, state.window_height);
-    // The bands first: rounded up to whole pixels, the first one reaches into the frame's first
-    // column, which the frame then paints over.
-    if (viewport.bars != Bands::none) {
-        const LetterboxBands bands = letterbox_bands(viewport, frame.width, frame.height,
-                                                     state.window_width, state.window_height);
-        add_band(viewport, bands.first);
-        add_band(viewport, bands.second);
-    }
-    add_textured_rect(*texture, viewport.smooth,
-                      frame_rect_to_window(viewport, 0, 0, frame.width - 1, frame.height - 1), 0,
-                      0, frame.width - 1, frame.height - 1);
-    flush_triangles();
-
+    draw_frame_texture(state, *texture, viewport);
     mark_presented(latest);
     ++state.presentations;
     // While paused the window keeps the last picture it swapped.
-    if ((runtime_signals().pause_requested.load() & 1) == 0) {
-        glutSwapBuffers();
-        ++state.swaps;
-    }
+    if (!program_paused()) swap_in(state);
+}
+
+// An exposed window while paused: the picture it showed, painted again and swapped in, at the
+// window's present size. The picture does not change; the newer frames wait for the pause to end.
+void repaint_shown_picture(WindowState& state) {
+    FrameTexture* texture = find_frame_texture(state.shown_texture);
+    if (texture == nullptr) return;
+    const Viewport viewport =
+        compute_viewport(texture->width, texture->height, state.window_width, state.window_height,
+                         state.fullscreen.mode, state.fullscreen.smooth);
+    if (viewport_is_empty(viewport)) return;
+    draw_frame_texture(state, *texture, viewport);
+    glutSwapBuffers();
+    ++state.repaints;
 }
 
 // The mouse is registered with the window system but never read by this program.
@@ -328,6 +362,7 @@ void open_window(int argc, char** argv) {
     state.framebuffer_objects = glewIsSupported("GL_EXT_framebuffer_object") != GL_FALSE;
     band_texture();
     record_key_events();
+    watch_exposures();
 
     glutDisplayFunc(present_frame);
     state.x_display = glXGetCurrentDisplay();
@@ -407,6 +442,7 @@ void present_frame() {
     if (state.presenting) return;
     state.presenting = true;
     presentation_pass(state);
+    if (take_exposure() && program_paused()) repaint_shown_picture(state);
     state.presenting = false;
 }
 
@@ -428,6 +464,7 @@ WindowReport window_report() {
     report.texture_uploads = frame_texture_uploads();
     report.presentations = state.presentations;
     report.swaps = state.swaps;
+    report.repaints = state.repaints;
     report.framebuffer_objects = state.framebuffer_objects;
     return report;
 }

@@ -29,6 +29,7 @@ struct WindowReport {
     int32_t texture_uploads = 0;   // frame textures uploaded so far
     int32_t presentations = 0;     // passes that drew
     int32_t swaps = 0;             // passes that swapped the buffers
+    int32_t repaints = 0;          // exposed windows painted again while paused
     bool framebuffer_objects = false;  // GL_EXT_framebuffer_object accepted
 };
 WindowReport window_report();
