@@ -159,10 +159,17 @@ int lost_display_connection(Display* display) {
     end_for_display_failure(what);
 }
 
+// A request about a window that is gone (the check window of a window manager that ended
+// without clearing its property, the game's own window while it closes) is refused by the
+// server. Xlib's default answer ends the process through the C library's exit, whose handlers
+// pull state away under the other threads; the refusal itself harms nothing, so it is ignored.
+int refused_request(Display*, XErrorEvent*) { return 0; }
+
 }  // namespace
 
 void prepare_for_threads() {
     XInitThreads();
+    XSetErrorHandler(refused_request);
     XSetIOErrorHandler(lost_display_connection);
     // A write to a connection the server has closed must come back as an error for the handler
     // above, not end the process by a signal; the program opens no other connection or pipe.

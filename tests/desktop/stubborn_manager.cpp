@@ -3,6 +3,9 @@
 // configure requests (answering with the geometry it keeps, as a manager must). It takes
 // "--yield" to honour a request to leave the maximized state, or "--refuse" to ignore that too.
 //
+// With "--vanish" it only announces itself on the root window and ends at once, leaving the
+// announcement pointing at a window that no longer exists, as a manager that crashed does.
+//
 // It counts what the windows asked of it and publishes the counts on the root window as the
 // CARDINAL[3] property _TEST_MANAGER_COUNTS: configure requests, requests to leave the maximized
 // state, requests to maximize. It frames nothing and draws nothing.
@@ -140,6 +143,7 @@ int ignore_errors(Display*, XErrorEvent*) { return 0; }
 int main(int argc, char** argv) {
     Manager m;
     m.yield = argc > 1 && std::strcmp(argv[1], "--yield") == 0;
+    const bool vanish = argc > 1 && std::strcmp(argv[1], "--vanish") == 0;
     m.display = XOpenDisplay(nullptr);
     if (m.display == nullptr) {
         std::fprintf(stderr, "stubborn_manager: no display\n");
@@ -164,6 +168,10 @@ int main(int argc, char** argv) {
     XChangeProperty(m.display, check, check_atom, XA_WINDOW, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&check), 1);
     publish_counts(m);
+    if (vanish) {
+        XCloseDisplay(m.display);  // the check window goes with the connection
+        return 0;
+    }
 
     for (;;) {
         XEvent event{};

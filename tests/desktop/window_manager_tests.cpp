@@ -4,6 +4,8 @@
 // a loop. After each action the picture is read back and must be the game's screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/desktop/desktop_session.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
@@ -248,6 +250,23 @@ TEST(StubbornManager, AWindowKeptMaximizedMeetsNoLoop) {
     int status = -1;
     ASSERT_TRUE(game.wait_for_exit(status, close_time));
     EXPECT_EQ(status, 0);
+}
+
+// A manager that crashed leaves the root window naming a check window that is gone. The window
+// library gives up at start-up when it asks that window about the manager; the game then ends as
+// on any failing display, with status 1 and one line, not a crash in the C library's exit.
+TEST(DeadManager, ItsLeftoverAnnouncementEndsTheStartWithOneLine) {
+    acceptance::LaunchOptions options = acceptance::game_launch("desktop_dead_manager");
+    options.arguments = {"-c", "\"$0\" --vanish && exec \"$1\"", STUBBORN_MANAGER, options.program};
+    options.program = "/bin/sh";
+    GameSession game;
+    EXPECT_FALSE(game.start(options)) << "the window came up all the same";
+    int status = -1;
+    ASSERT_TRUE(game.wait_for_exit(status, milliseconds(5000)));
+    EXPECT_EQ(status, 1);
+    const std::string output = read_log("desktop_dead_manager");
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+    EXPECT_EQ(output.rfind("tarrowgate: ", 0), 0u) << output;
 }
 
 }  // namespace
