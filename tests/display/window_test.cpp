@@ -486,8 +486,6 @@ std::string resized_window_snaps_back() {
     return report.empty() ? "" : "after the snap-back: " + report;
 }
 
-constexpr uint32_t light_grey = 0xAAAAAAu;
-
 // One row of the window as runs of colour: "96 000000, 1728 aaaaaa, 96 000000".
 std::string runs_of_row(const Capture& capture, int y) {
     std::string runs;
