@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -76,6 +78,42 @@ Window outer_window(Display* display, Window window) {
         if (parent == 0 || parent == root) return window;
         window = parent;
     }
+}
+
+// The frame as the manager draws it: the window's own rectangle on the root widened by
+// _NET_FRAME_EXTENTS (left, right, top, bottom). The manager's outer window may be larger still,
+// by invisible borders that take presses for resizing.
+struct VisibleFrame {
+    int left = 0, top = 0, right = 0, bottom = 0;  // inclusive
+    int title_height = 0;
+};
+
+VisibleFrame visible_frame(WindowSession& session) {
+    Display* x = display_of(session);
+    std::vector<long> extents =
+        long_property(x, session.window_id(), "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    if (extents.size() != 4) extents.assign(4, 0);
+    int client_x = 0, client_y = 0;
+    Window child = 0;
+    XTranslateCoordinates(x, session.window_id(), DefaultRootWindow(x), 0, 0, &client_x, &client_y,
+                          &child);
+    const acceptance::WindowGeometry size = session.window_geometry();
+    VisibleFrame frame;
+    frame.left = client_x - static_cast<int>(extents[0]);
+    frame.right = client_x + size.width - 1 + static_cast<int>(extents[1]);
+    frame.top = client_y - static_cast<int>(extents[2]);
+    frame.bottom = client_y + size.height - 1 + static_cast<int>(extents[3]);
+    frame.title_height = static_cast<int>(extents[2]);
+    return frame;
+}
+
+// Where a user takes the frame's bottom-right corner: just outside the visible corner, within the
+// manager's invisible border where it has one, else on the visible border's corner.
+std::pair<int, int> frame_corner(WindowSession& session) {
+    const VisibleFrame visible = visible_frame(session);
+    const Rect outer = frame_rect(session);
+    return {std::min(outer.x + outer.width - 2, visible.right + 3),
+            std::min(outer.y + outer.height - 2, visible.bottom + 3)};
 }
 
 void fake_pointer(Display* display, int x, int y) {
@@ -229,8 +267,16 @@ void request_maximize(WindowSession& session, bool maximized) {
                      static_cast<long>(atom(x, "_NET_WM_STATE_MAXIMIZED_HORZ")), 2});
 }
 
-void request_close_by_manager(WindowSession& session) {
-    send_to_manager(session, "_NET_CLOSE_WINDOW", {CurrentTime, 2});
+void click_close_button(WindowSession& session) {
+    Display* x = display_of(session);
+    const VisibleFrame frame = visible_frame(session);
+    if (frame.title_height <= 0) {
+        ADD_FAILURE() << "the window has no title bar: no manager framed it";
+        return;
+    }
+    fake_pointer(x, frame.right - frame.title_height / 2, frame.top + frame.title_height / 2);
+    fake_button(x, true);
+    fake_button(x, false);
 }
 
 void request_size_by_manager(WindowSession& session, int width, int height) {
@@ -241,8 +287,7 @@ void request_size_by_manager(WindowSession& session, int width, int height) {
 
 void drag_frame_corner(WindowSession& session, int by) {
     Display* x = display_of(session);
-    const Rect frame = frame_rect(session);
-    const int corner_x = frame.x + frame.width - 2, corner_y = frame.y + frame.height - 2;
+    const auto [corner_x, corner_y] = frame_corner(session);
     fake_pointer(x, corner_x, corner_y);
     fake_button(x, true);
     for (int moved = 10; moved <= by; moved += 10) fake_pointer(x, corner_x + moved, corner_y + moved);
@@ -251,8 +296,7 @@ void drag_frame_corner(WindowSession& session, int by) {
 
 void manager_resize_by_pointer(WindowSession& session, int by) {
     Display* x = display_of(session);
-    const Rect frame = frame_rect(session);
-    const int corner_x = frame.x + frame.width - 2, corner_y = frame.y + frame.height - 2;
+    const auto [corner_x, corner_y] = frame_corner(session);
     fake_pointer(x, corner_x, corner_y);
     fake_button(x, true);
     constexpr long bottom_right = 4;

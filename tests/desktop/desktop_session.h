@@ -57,10 +57,14 @@ private:
 
 // Requests as a pager, a task bar or the title bar's buttons make them of the manager.
 void request_maximize(WindowSession& session, bool maximized);
-void request_close_by_manager(WindowSession& session);   // _NET_CLOSE_WINDOW
+// A click on the close button of the manager's title bar: its rightmost button, centred half the
+// title bar's height in from the visible frame's top-right corner, as metacity's and xfwm4's
+// default themes draw it (the frame and the title bar's height from _NET_FRAME_EXTENTS).
+void click_close_button(WindowSession& session);
 void request_size_by_manager(WindowSession& session, int width, int height);  // _NET_MOVERESIZE_WINDOW
 // A drag of the window frame's bottom-right corner with the pointer (XTest), `by` pixels right
-// and down, in steps.
+// and down, in steps: just outside the visible corner where the manager has invisible resize
+// borders (metacity), on the visible border's corner otherwise (xfwm4).
 void drag_frame_corner(WindowSession& session, int by);
 // The manager's own interactive resize (_NET_WM_MOVERESIZE from the bottom-right corner), then
 // the pointer moved `by` pixels and let go.

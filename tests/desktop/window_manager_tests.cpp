@@ -134,7 +134,7 @@ TEST_P(RealManager, NoMaximizeNoResizeAndAltF4Closes) {
 
 // Five Alt+Enter presses under the manager: the hints let the window cover the screen while it
 // is full screen and fix its size again afterwards; the picture is read in each unsmoothed
-// variant. The manager's close request (its title-bar button) ends the game.
+// variant. A click on the title bar's close button ends the game.
 TEST_P(RealManager, FullScreenCycleAndTheCloseButton) {
     const std::string name = case_name("fullscreen", GetParam());
     WindowManager manager(GetParam());
@@ -180,7 +180,7 @@ TEST_P(RealManager, FullScreenCycleAndTheCloseButton) {
     forget_configure_notifies(game);
     ASSERT_TRUE(settles_with_the_turn_screen(game, "the return to the window"));
 
-    request_close_by_manager(game);
+    click_close_button(game);
     int status = -1;
     ASSERT_TRUE(game.wait_for_exit(status, close_time));
     EXPECT_EQ(status, 0);
