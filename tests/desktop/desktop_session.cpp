@@ -323,6 +323,20 @@ SizeHints size_hints(WindowSession& session) {
     return result;
 }
 
+std::vector<std::string> allowed_actions(WindowSession& session) {
+    Display* x = display_of(session);
+    std::vector<std::string> names;
+    for (const long action :
+         long_property(x, session.window_id(), "_NET_WM_ALLOWED_ACTIONS", XA_ATOM)) {
+        char* name = XGetAtomName(x, static_cast<Atom>(action));
+        if (name != nullptr) {
+            names.emplace_back(name);
+            XFree(name);
+        }
+    }
+    return names;
+}
+
 bool window_maximized(WindowSession& session) {
     Display* x = display_of(session);
     const Atom vertical = atom(x, "_NET_WM_STATE_MAXIMIZED_VERT");

@@ -77,6 +77,8 @@ struct SizeHints {
     int min_width = 0, min_height = 0, max_width = 0, max_height = 0;
 };
 SizeHints size_hints(WindowSession& session);
+// The names of the actions the manager offers for the window (_NET_WM_ALLOWED_ACTIONS).
+std::vector<std::string> allowed_actions(WindowSession& session);
 // Whether _NET_WM_STATE holds either maximized state.
 bool window_maximized(WindowSession& session);
 // The outer frame's geometry on the root window (the window itself without a manager).

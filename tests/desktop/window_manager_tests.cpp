@@ -102,6 +102,18 @@ TEST_P(RealManager, NoMaximizeNoResizeAndAltF4Closes) {
     ASSERT_TRUE(manager.wait_until_managing(game));
     ASSERT_TRUE(game.reach_first_turn());
     ASSERT_TRUE(hints_fix_the_size(game));
+    // What metacity offers in its menus and buttons follows from the hints, and it says so in
+    // the actions it publishes. (xfwm4 draws no maximize button for it either and refuses the
+    // maximize below, though the actions it publishes still list maximize and resize.)
+    if (GetParam() == ManagerKind::metacity) {
+        const std::vector<std::string> actions = allowed_actions(game);
+        EXPECT_FALSE(actions.empty()) << "the manager publishes no allowed actions";
+        for (const std::string& action : actions) {
+            EXPECT_TRUE(action.find("MAXIMIZE") == std::string::npos &&
+                        action != "_NET_WM_ACTION_RESIZE")
+                << "the manager still offers " << action;
+        }
+    }
 
     forget_configure_notifies(game);
     request_maximize(game, true);
