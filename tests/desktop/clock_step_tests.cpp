@@ -39,16 +39,26 @@ struct Reading {
     std::chrono::steady_clock::time_point at;
 };
 
+// One capture that shows a countdown, timed by the middle of the capture: a picture caught in
+// the middle of a change does not decode, and is taken again.
 ::testing::AssertionResult read_countdown(GameSession& game, Reading& reading) {
-    Screen screen;
-    ::testing::AssertionResult read = game.wait_for(
-        "a countdown on the screen",
-        [](const Screen& current) { return countdown_seconds(current).has_value(); }, &screen,
-        milliseconds(3000));
-    if (!read) return read;
-    reading.at = acceptance::now();
-    reading.seconds_left = *countdown_seconds(screen);
-    return ::testing::AssertionSuccess();
+    const auto give_up = acceptance::now() + milliseconds(3000);
+    std::string problem;
+    while (acceptance::now() < give_up) {
+        Screen screen;
+        const auto before = acceptance::now();
+        const ::testing::AssertionResult captured = game.capture(screen);
+        const auto after = acceptance::now();
+        if (captured && countdown_seconds(screen)) {
+            reading.at = before + (after - before) / 2;
+            reading.seconds_left = *countdown_seconds(screen);
+            return ::testing::AssertionSuccess();
+        }
+        problem = captured ? "no countdown on the screen:\n" + acceptance::screen_text(screen)
+                           : std::string(captured.message());
+        acceptance::sleep_for(milliseconds(20));
+    }
+    return ::testing::AssertionFailure() << "no countdown could be read: " << problem;
 }
 
 TEST_P(ClockStepped, PictureCountdownTypingAndCloseGoOnInRealTime) {
