@@ -51,3 +51,10 @@ void reset_runtime_signals();
 // The window layer's close request: sets bit 0 of close_requests and returns; the window stays
 // open and the housekeeping thread runs the shutdown.
 inline void request_close() { runtime_signals().close_requests.fetch_or(1u); }
+
+// True once the runtime stops or has been asked to (stop, close, exit): a wait of the program
+// thread on another thread gives up then, so that no such wait outlasts the request.
+inline bool shutdown_requested() {
+    const RuntimeSignals& s = runtime_signals();
+    return s.stop_requested.load() != 0 || s.close_requests.load() != 0 || s.exit_now.load() != 0;
+}

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/core/errors.h"
 #include "runtime/core/local_arena.h"
 #include "runtime/core/private/runtime_internal.h"
 #include "runtime/core/runtime.h"
@@ -51,11 +50,11 @@ RtString* variable_holding(const std::string& text) {
     return s;
 }
 
-// An unreadable current directory leaves error 51 pending, reported at the first statement
-// boundary; the directory is then recorded as empty.
+// The program reads no files, so a current directory that cannot be read (the folder it was
+// started from has been deleted) is recorded as empty and the start goes on without a word.
 RtString* record_current_directory() {
     std::string directory;
-    if (!platform::current_directory(directory)) raise_error(error_internal);
+    if (!platform::current_directory(directory)) directory.clear();
     return variable_holding(directory);
 }
 

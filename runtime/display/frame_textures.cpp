@@ -10,7 +10,8 @@
 
 namespace {
 
-// Two frames never need textures at once, so a few entries are plenty.
+// At most two frames have textures at once (while paused, the one on the window and the newest
+// one drawn), so a few entries are plenty.
 constexpr size_t texture_table_size = 4;
 
 struct TextureTable {

@@ -321,11 +321,11 @@ void display_now() {
         return;
     }
     exchange.auto_display.store(AutoDisplay::switching_off);
-    // The housekeeping thread's next pass switches automatic display off. During shutdown it no
-    // longer runs its passes and waits for this thread to park, so give up waiting then: the
-    // next statement boundary parks the program.
+    // The housekeeping thread's next pass switches automatic display off. Once a stop, a close
+    // or an exit is asked for it runs the shutdown instead of its passes and waits for this
+    // thread to park, so give up waiting then: the next statement boundary parks the program.
     while (exchange.auto_display.load() != AutoDisplay::off) {
-        if (runtime_signals().stop_requested.load() != 0) return;
+        if (shutdown_requested()) return;
         platform::sleep_ms(1);
     }
 }
@@ -341,7 +341,9 @@ void pause_frame_building() {
     }
     FramePause running = FramePause::running;
     exchange.frame_pause.compare_exchange_strong(running, FramePause::requested);
-    // No automatic builder will answer once automatic display is off, nor during shutdown.
+    // No automatic builder will answer once automatic display is off, nor during shutdown. (A
+    // close request alone is no reason to stop waiting: the builder may still be in a pass over
+    // the pages about to be replaced; it starts the shutdown at its next cycle.)
     while (exchange.frame_pause.load() != FramePause::paused) {
         if (exchange.auto_display.load() == AutoDisplay::off) return;
         if (runtime_signals().stop_requested.load() != 0) return;

@@ -109,6 +109,25 @@ bool window_needs_snap_back(FullscreenMode mode, std::optional<FullscreenMode> r
     return window_width != frame_width || window_height != frame_height;
 }
 
+SizeAction keep_window_size(SizeKeeping& keeping, int32_t window_width, int32_t window_height,
+                            int32_t frame_width, int32_t frame_height, bool maximized) {
+    if (window_width == frame_width && window_height == frame_height) {
+        keeping = SizeKeeping{};
+        return SizeAction::none;
+    }
+    if (maximized) {
+        if (keeping.left_maximized) return SizeAction::none;
+        keeping.left_maximized = true;
+        return SizeAction::leave_maximized;
+    }
+    if (window_width == keeping.asked_at_width && window_height == keeping.asked_at_height) {
+        return SizeAction::none;
+    }
+    keeping.asked_at_width = window_width;
+    keeping.asked_at_height = window_height;
+    return SizeAction::ask_for_frame_size;
+}
+
 FullscreenSettings cycle_fullscreen_settings(FullscreenSettings settings) {
     FullscreenMode mode = settings.request.value_or(settings.mode);
     bool smooth = settings.smooth;

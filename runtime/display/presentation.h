@@ -54,6 +54,25 @@ bool window_needs_snap_back(FullscreenMode mode, std::optional<FullscreenMode> r
                             int32_t window_width, int32_t window_height, int32_t frame_width,
                             int32_t frame_height);
 
+// What the presenter has asked of the window manager about a windowed window whose size is not
+// the frame's. The window tells the manager its size is fixed, so most managers never let it
+// change; for those that do anyway, each request is made once, never in a loop.
+struct SizeKeeping {
+    // Leaving the maximized state was asked since the window last had the frame's size.
+    bool left_maximized = false;
+    // The frame's size was asked while the window had this size (0 x 0: not asked).
+    int32_t asked_at_width = 0, asked_at_height = 0;
+};
+
+enum class SizeAction { none, leave_maximized, ask_for_frame_size };
+
+// The next request, for a windowed window of the given size and state. Back at the frame's size
+// everything is forgotten. Maximized anyway: leave that state, once per maximize. Otherwise the
+// frame's size, once for each size the window is given: a manager that refuses answers with the
+// size the window already has, and is not asked again until the size changes.
+SizeAction keep_window_size(SizeKeeping& keeping, int32_t window_width, int32_t window_height,
+                            int32_t frame_width, int32_t frame_height, bool maximized);
+
 struct FullscreenSettings {
     FullscreenMode mode = FullscreenMode::windowed;  // in force
     std::optional<FullscreenMode> request;           // wanted at the next presentation

@@ -6,6 +6,7 @@
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <GL/glx.h>
+#include <poll.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -17,8 +18,9 @@
 #include "runtime/display/frames.h"
 #include "runtime/display/presentation.h"
 #include "runtime/display/private/frame_textures.h"
+#include "runtime/display/private/window_exposures.h"
 #include "runtime/display/private/window_internal.h"
-#include "runtime/display/private/x_exposures.h"
+#include "runtime/display/private/window_manager.h"
 #include "runtime/display/private/x_key_log.h"
 #include "runtime/display/window_identity.h"
 #include "runtime/input/key_intake.h"
@@ -29,6 +31,8 @@ namespace {
 constexpr int32_t initial_width = 640;
 constexpr int32_t initial_height = 400;
 constexpr unsigned display_mode = GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH;
+constexpr int64_t first_redisplay_ms = 8;
+constexpr int32_t closed_window_sleep_ms = 16;
 
 // Textured triangles collected until the texture or filter changes.
 struct TriangleBatch {
@@ -47,8 +51,19 @@ struct WindowState {
     bool reshape_pending = false;
     // The first reshape report has not come yet: a full-screen request waits for it.
     bool reshape_requested = true;
+    // The hints tell the manager the window's size is fixed (not while full screen lasts).
+    bool size_fixed = false;
+    SizeKeeping size_keeping;  // what was asked of the manager while the size was wrong
     FullscreenSettings fullscreen;
     double display_rate = 60.0;
+    // The redisplay timer, on the monotonic clock: the window library's own timers measure with
+    // the time of day, and a step back of the system clock stalled them (and with them every
+    // redisplay and every window event) for as long as the step, or for good.
+    int64_t next_tick_ms = 0;
+    // A reshape or full-screen request made inside a pass: the library carries it out at its
+    // next turn, which the loop then takes without waiting.
+    bool work_posted = false;
+    Display* x_display = nullptr;  // the window library's connection, for waiting on its events
     bool presenting = false;
     bool window_open = false;
     bool drawing_mode_set = false;  // forgotten at every reshape
@@ -69,6 +84,7 @@ struct WindowState {
     int32_t presentations = 0;
     int32_t partial_presentations = 0;
     int32_t swaps = 0;
+    int32_t repaints = 0;  // exposed windows painted again while paused
     bool framebuffer_objects = false;
 };
 
@@ -166,7 +182,34 @@ void ask_for_window_size(WindowState& state) {
     state.reshape_requested = true;
     glutReshapeWindow(state.frame_width, state.frame_height);
     glutPostRedisplay();
+    state.work_posted = true;
 }
+
+// A windowed window is kept at the frame's size: its hints say so, and when a manager changed the
+// size all the same (a maximize, a resize of its own) it is asked once to undo that.
+void keep_window_at_frame_size(WindowState& state) {
+    const bool other_size =
+        window_needs_snap_back(state.fullscreen.mode, state.fullscreen.request, state.window_width,
+                               state.window_height, state.frame_width, state.frame_height);
+    const bool maximized = other_size && window_is_maximized();
+    switch (keep_window_size(state.size_keeping, state.window_width, state.window_height,
+                             state.frame_width, state.frame_height, maximized)) {
+        case SizeAction::leave_maximized:
+            leave_maximized_state();
+            break;
+        case SizeAction::ask_for_frame_size:
+            ask_for_window_size(state);
+            break;
+        case SizeAction::none:
+            break;
+    }
+    if (!other_size && !state.size_fixed) {
+        fix_window_size(state.frame_width, state.frame_height);
+        state.size_fixed = true;
+    }
+}
+
+bool program_paused() { return (runtime_signals().pause_requested.load() & 1) != 0; }
 
 // The window's pixel rectangle as the GL counts it: from the bottom-left corner.
 struct GlRect {
@@ -221,7 +264,7 @@ void presentation_pass(WindowState& state) {
     if (choice.slot < 0) return;
     const FramePicture frame = frame_picture(choice.slot);
     // While paused the window keeps the last picture it presented; an expose shows it again.
-    const bool paused = (runtime_signals().pause_requested.load() & 1) != 0;
+    const bool paused = program_paused();
     PresentationState situation;
     situation.new_picture = frame.serial != state.drawn_serial && !paused;
     situation.exposed = take_exposure() || state.back_buffer_refill;
@@ -241,20 +284,22 @@ void presentation_pass(WindowState& state) {
     if (state.fullscreen.mode == FullscreenMode::windowed && !state.fullscreen.request) {
         state.previous_frame_width = frame.width;
         state.previous_frame_height = frame.height;
-        if (window_needs_snap_back(state.fullscreen.mode, state.fullscreen.request,
-                                   state.window_width, state.window_height, frame.width,
-                                   frame.height)) {
-            ask_for_window_size(state);
-        }
+        keep_window_at_frame_size(state);
     }
     if (!state.reshape_requested && state.fullscreen.request) {
         switch (take_fullscreen_request(state.fullscreen)) {
             case FullscreenAction::leave_fullscreen:
-                // freeglut leaves full screen and restores the earlier window first.
+                // freeglut leaves full screen and restores the earlier window first; the hints
+                // fix the size again once the window is back at it.
+                state.size_keeping = SizeKeeping{};
                 ask_for_window_size(state);
                 break;
             case FullscreenAction::enter_fullscreen:
+                // A window of fixed size may not cover the screen.
+                free_window_size();
+                state.size_fixed = false;
                 glutFullScreen();
+                state.work_posted = true;
                 break;
             case FullscreenAction::none:
                 break;
@@ -337,6 +382,7 @@ void presentation_pass(WindowState& state) {
     mark_presented(latest);
     ++state.presentations;
     if (!whole) ++state.partial_presentations;
+    if (paused) ++state.repaints;
     ++state.swaps;
 }
 
@@ -346,8 +392,7 @@ bool presentation_due(const WindowState& state) {
     if (frame_waiting() || exposure_pending() || state.reshape_pending) return true;
     if (state.back_buffer_refill) return true;
     if (state.fullscreen.request && !state.reshape_requested) return true;
-    const bool paused = (runtime_signals().pause_requested.load() & 1) != 0;
-    return !paused && frame_picture(frame_on_screen()).serial != state.drawn_serial;
+    return !program_paused() && frame_picture(frame_on_screen()).serial != state.drawn_serial;
 }
 
 // The GL's call for presenting part of the back buffer, when it has one.
@@ -373,12 +418,12 @@ void window_closing() {
 }
 
 // freeglut's fatal errors (no display, no context) would otherwise exit through the C library
-// from the window thread while the other threads run.
+// from the window thread while the other threads run; they end the process the way a lost
+// display does.
 void window_system_failed(const char* format, va_list arguments) {
-    std::fputs("tarrowgate: ", stderr);
-    std::vfprintf(stderr, format, arguments);
-    std::fputc('\n', stderr);
-    platform::exit_process(1);
+    char what[200];
+    std::vsnprintf(what, sizeof what, format, arguments);
+    platform::end_for_display_failure(what);
 }
 
 }  // namespace
@@ -396,6 +441,8 @@ void open_window(int argc, char** argv) {
     if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE) == 0) platform::exit_process(1);
     glutCreateWindow("Untitled");
     set_window_identity();
+    fix_window_size(initial_width, initial_height);
+    state.size_fixed = true;
     state.window_open = true;
     runtime_signals().window_created.store(1);
 
@@ -410,7 +457,8 @@ void open_window(int argc, char** argv) {
     state.copy_sub_buffer = find_copy_sub_buffer();
 
     glutDisplayFunc(present_frame);
-    glutTimerFunc(8, tick_redisplay, 0);
+    state.x_display = glXGetCurrentDisplay();
+    state.next_tick_ms = platform::monotonic_ms() + first_redisplay_ms;
     glutKeyboardFunc(window_key_down);
     glutKeyboardUpFunc(window_key_up);
     glutSpecialFunc(window_special_down);
@@ -427,15 +475,42 @@ void open_window(int argc, char** argv) {
 
 void open_window_and_run(int argc, char** argv) {
     open_window(argc, argv);
-    glutMainLoop();
-    // The loop gives control back once the window is gone; the housekeeping thread's shutdown
-    // ends the process.
-    for (;;) platform::sleep_ms(100);
+    // The window library's own loop would pace redisplays with its timers; this one takes the
+    // library's events as they come and keeps the redisplay cadence on the monotonic clock.
+    for (;;) {
+        run_window_events();
+        wait_for_window_events();
+    }
+}
+
+void run_window_events() {
+    WindowState& state = window_state();
+    if (state.window_open && platform::monotonic_ms() >= state.next_tick_ms) tick_redisplay(0);
+    glutMainLoopEvent();
+}
+
+void wait_for_window_events() {
+    WindowState& state = window_state();
+    // Once the window is gone there is nothing to wait for: the shutdown ends the process.
+    if (!state.window_open || state.x_display == nullptr) {
+        platform::sleep_ms(closed_window_sleep_ms);
+        return;
+    }
+    if (state.work_posted) {
+        state.work_posted = false;
+        return;
+    }
+    // XPending also sends what is buffered, so the server sees every request before the wait.
+    if (XPending(state.x_display) > 0) return;
+    const int64_t wait_ms = state.next_tick_ms - platform::monotonic_ms();
+    if (wait_ms <= 0) return;
+    pollfd connection{ConnectionNumber(state.x_display), POLLIN, 0};
+    poll(&connection, 1, static_cast<int>(wait_ms));
 }
 
 void tick_redisplay(int) {
     WindowState& state = window_state();
-    // freeglut keeps timers after the window is gone, and a redisplay then would be an error.
+    // A redisplay after the window is gone would be an error of the window library.
     if (!state.window_open) return;
     retire_dispatched_key_events();
     if (presentation_due(state)) {
@@ -445,8 +520,7 @@ void tick_redisplay(int) {
         mark_presented(latest_frame_serial());
     }
     platform::sleep_ms(4);
-    glutTimerFunc(static_cast<unsigned>(redisplay_interval_ms(state.display_rate)),
-                  tick_redisplay, 0);
+    state.next_tick_ms = platform::monotonic_ms() + redisplay_interval_ms(state.display_rate);
 }
 
 void note_window_size(int width, int height) {
@@ -487,6 +561,7 @@ WindowReport window_report() {
     report.presentations = state.presentations;
     report.swaps = state.swaps;
     report.partial_presentations = state.partial_presentations;
+    report.repaints = state.repaints;
     report.framebuffer_objects = state.framebuffer_objects;
     return report;
 }

@@ -29,6 +29,8 @@ constexpr int32_t longest_rate_sleep_ms = 9;
 // A call this much later than the interval still keeps the cadence; later ones restart it.
 constexpr double rate_catch_up_ms = 32;
 constexpr double longest_rate_interval_ms = 60'000;
+// A wall-clock second ends within this much monotonic time, however the clock is stepped.
+constexpr int64_t longest_second_wait_ms = 1'100;
 
 }  // namespace
 
@@ -43,9 +45,14 @@ void init_clock_base() {
     if (seconds < 0) {
         seconds = 0;
     } else {
-        // Spin without sleeping so the second boundary is caught within a fraction of a ms.
+        // Spin without sleeping so the second boundary is caught within a fraction of a ms. A
+        // wall clock that does not move is given up on after a second of monotonic time: the
+        // wait runs on the monotonic clock, like every wait of the runtime.
         const int64_t first = seconds;
-        while (seconds == first) seconds = platform::wall_seconds();
+        const int64_t give_up_ms = platform::monotonic_ms() + longest_second_wait_ms;
+        while (seconds == first && platform::monotonic_ms() < give_up_ms) {
+            seconds = platform::wall_seconds();
+        }
         if (seconds < 0) seconds = 0;
     }
     s.start_clock_ms.store(static_cast<uint32_t>(clock_ms()), std::memory_order_relaxed);

@@ -11,7 +11,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -141,7 +143,52 @@ PlatformSeams& seams() {
 
 void reset_seams() { seams() = real_seams; }
 
-void prepare_for_threads() { XInitThreads(); }
+namespace {
+
+// THREADING: set once by the first thread to end the process for a failing display; the others
+// that come after it wait for the exit.
+std::atomic<bool> display_failure_claimed{false};
+
+// Xlib calls this on whichever thread finds a connection broken. It must not return: Xlib would
+// then end the process through the C library's exit, whose handlers pull the window library's
+// state away under the other threads.
+int lost_display_connection(Display* display) {
+    char what[160];
+    std::snprintf(what, sizeof what, "lost the connection to the X server %s",
+                  display != nullptr ? DisplayString(display) : "");
+    end_for_display_failure(what);
+}
+
+// A request about a window that is gone (the check window of a window manager that ended
+// without clearing its property, the game's own window while it closes) is refused by the
+// server. Xlib's default answer ends the process through the C library's exit, whose handlers
+// pull state away under the other threads; the refusal itself harms nothing, so it is ignored.
+int refused_request(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+void prepare_for_threads() {
+    XInitThreads();
+    XSetErrorHandler(refused_request);
+    XSetIOErrorHandler(lost_display_connection);
+    // A write to a connection the server has closed must come back as an error for the handler
+    // above, not end the process by a signal; the program opens no other connection or pipe.
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+void end_for_display_failure(const char* what) {
+    if (display_failure_claimed.exchange(true)) {
+        for (;;) pause();
+    }
+    char line[256];
+    const int length = std::snprintf(line, sizeof line, "tarrowgate: %s\n", what);
+    if (length > 0) {
+        const size_t bytes = std::min(static_cast<size_t>(length), sizeof line - 1);
+        // One write, so the line cannot be split by another thread's output.
+        [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line, bytes);
+    }
+    exit_process(1);
+}
 
 void install_fpe_handler(void (*handler)(int)) {
     struct sigaction action {};

@@ -52,9 +52,17 @@ inline KeyStates key_states() { return seams().key_states(); }
     std::abort();
 }
 
-// Makes the window-system library safe for use from several threads; the process entry calls it
-// before anything else touches the display.
+// Makes the window-system library safe for use from several threads, sends the loss of any of
+// the process's display connections (the window's, the key states', a message box's) to
+// end_for_display_failure, and lets a request the server refuses pass (Xlib's default would end
+// the process); the process entry calls it before anything else touches the display.
 void prepare_for_threads();
+
+// Ends the process with status 1 after writing "tarrowgate: " and `what` as one line to standard
+// error. Once for the whole process: when several threads meet a failing display at the same
+// moment, the first one's line is written and the others wait for the exit. Nothing else runs
+// on the way out (no exit handlers), so no thread can trip over state torn down under it.
+[[noreturn]] void end_for_display_failure(const char* what);
 
 // Installs `handler` for floating-point exception signals on the calling process.
 void install_fpe_handler(void (*handler)(int));

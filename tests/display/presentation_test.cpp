@@ -18,6 +18,10 @@ std::ostream& operator<<(std::ostream& out, FullscreenMode mode) {
 std::ostream& operator<<(std::ostream& out, Bands bars) {
     return out << "bars " << static_cast<int>(bars);
 }
+std::ostream& operator<<(std::ostream& out, SizeAction action) {
+    constexpr const char* names[] = {"none", "leave_maximized", "ask_for_frame_size"};
+    return out << names[static_cast<int>(action)];
+}
 
 namespace {
 
@@ -174,6 +178,39 @@ TEST(PresentationWindowSize, SnapsBackOnlyAWindowedFrameOfAnotherSize) {
     for (const Case& c : cases) {
         EXPECT_EQ(window_needs_snap_back(c.mode, c.request, c.w, c.h, frame_w, frame_h), c.snap)
             << c.mode << " request " << c.request.has_value() << " " << c.w << "x" << c.h;
+    }
+}
+
+// Passes of the presenter in a row, each with the window's size and state as the manager left
+// them, and the request the pass makes. The managers' behaviour is the one seen under Xvfb:
+// one that maximizes and keeps the state while refusing requests answers with the same size.
+TEST(PresentationWindowSize, EachRequestToTheManagerIsMadeOnceNeverInALoop) {
+    struct Pass {
+        const char* what;
+        int32_t w, h;
+        bool maximized;
+        SizeAction action;
+    };
+    const Pass passes[] = {
+        {"at the frame's size", 640, 400, false, SizeAction::none},
+        {"maximized", 1280, 987, true, SizeAction::leave_maximized},
+        {"still maximized: not asked again", 1280, 987, true, SizeAction::none},
+        {"the manager kept it and answers again", 1280, 987, true, SizeAction::none},
+        {"left maximized, restored", 640, 400, false, SizeAction::none},
+        {"maximized a second time", 1280, 987, true, SizeAction::leave_maximized},
+        {"left maximized at another size", 800, 600, false, SizeAction::ask_for_frame_size},
+        {"the manager refused: same size", 800, 600, false, SizeAction::none},
+        {"and again", 800, 600, false, SizeAction::none},
+        {"dragged to another size", 900, 700, false, SizeAction::ask_for_frame_size},
+        {"dragged on", 910, 710, false, SizeAction::ask_for_frame_size},
+        {"granted", 640, 400, false, SizeAction::none},
+        {"dragged back to a size asked before", 900, 700, false, SizeAction::ask_for_frame_size},
+    };
+    SizeKeeping keeping;
+    for (const Pass& pass : passes) {
+        EXPECT_EQ(keep_window_size(keeping, pass.w, pass.h, frame_w, frame_h, pass.maximized),
+                  pass.action)
+            << pass.what;
     }
 }
 

@@ -203,7 +203,7 @@ void ask_window_to_close(Display* display, Window window) {
 bool pump_until(const std::function<bool()>& done, milliseconds timeout = milliseconds(5000)) {
     const auto deadline = Clock::now() + timeout;
     while (Clock::now() < deadline) {
-        glutMainLoopEvent();
+        run_window_events();
         if (done()) return true;
         platform::sleep_ms(1);
     }
@@ -282,7 +282,7 @@ std::string window_shows(XConnection& x, Window window, const DisplayFrame& fram
     std::string mismatch = "no capture";
     const auto deadline = Clock::now() + milliseconds(2000);
     while (Clock::now() < deadline) {
-        glutMainLoopEvent();
+        run_window_events();
         Capture capture;
         if (capture_window(x.display, window, capture)) {
             mismatch = compare_with_frame(capture, frame);
@@ -398,6 +398,30 @@ std::string pause_holds_the_picture_and_break_ends() {
     std::string report = window_shows(x, window, old);
     if (!report.empty()) return "while paused the picture changed: " + report;
 
+    // A window of another client laid over it and taken away: the exposed window shows the
+    // picture it held, not the newer frame drawn meanwhile.
+    int left = 0, top = 0;
+    Window child = 0;
+    XTranslateCoordinates(x.display, window, DefaultRootWindow(x.display), 0, 0, &left, &top, &child);
+    XSetWindowAttributes cover_attributes{};
+    cover_attributes.override_redirect = True;
+    cover_attributes.background_pixel = WhitePixel(x.display, DefaultScreen(x.display));
+    const Window cover = XCreateWindow(x.display, DefaultRootWindow(x.display), left, top,
+                                       static_cast<unsigned>(frame_width),
+                                       static_cast<unsigned>(frame_height), 0, CopyFromParent,
+                                       InputOutput, CopyFromParent,
+                                       CWOverrideRedirect | CWBackPixel, &cover_attributes);
+    XMapRaised(x.display, cover);
+    XSync(x.display, False);
+    pump_until([] { return false; }, milliseconds(100));
+    XDestroyWindow(x.display, cover);
+    XSync(x.display, False);
+    if (!pump_until([&] { return window_report().repaints > before.repaints; })) {
+        return "the exposed window was not painted again while paused";
+    }
+    report = window_shows(x, window, old);
+    if (!report.empty()) return "after an exposure while paused: " + report;
+
     send_key(x.display, window, XK_Pause, ControlMask, true);
     send_key(x.display, window, XK_Pause, ControlMask, false);
     if (!pump_until([&] { return signals.exit_now.load() != 0; })) {
@@ -473,7 +497,7 @@ std::string wait_for_mode(XConnection& x, Window window, int32_t mode, int width
     std::string seen = "no capture";
     const auto deadline = Clock::now() + milliseconds(3000);
     while (Clock::now() < deadline) {
-        glutMainLoopEvent();
+        run_window_events();
         Capture capture;
         if (capture_window(x.display, window, capture) && capture.width == width &&
             capture.height == height) {

@@ -10,6 +10,7 @@
 #include "runtime/core/signals.h"
 #include "runtime/input/clock.h"
 #include "runtime/core/low_memory.h"
+#include "runtime/platform/platform.h"
 #include "tests/support/input_fixture.h"
 
 namespace {
@@ -44,6 +45,21 @@ TEST_F(Clock, BaseIsTakenWhenTheWallSecondChangesWithoutSleeping) {
     fake.now_ms += 1'500;
     EXPECT_EQ(clock_ms(), 1'500);
     EXPECT_EQ(time_of_day_ms(), 25'261'500u);
+}
+
+// A wall clock stepped back at the wrong moment, or one that stands, must not hold start-up: the
+// spin ends after a second and a little of monotonic time.
+TEST_F(Clock, AWallClockThatStandsIsGivenUpOnAfterASecondOfMonotonicTime) {
+    FakeInputPlatform& fake = fake_input_platform();
+    fake.wall_seconds = 3'600 * 7;
+    fake.wall_reads_before_tick = 1'000'000'000;  // never turns
+    // Each look at the monotonic clock finds it a millisecond later.
+    platform::seams().monotonic_ms = [] { return ++fake_input_platform().now_ms; };
+    init_clock_base();
+    EXPECT_GE(fake.wall_reads, 1'000);
+    EXPECT_LE(fake.wall_reads, 1'200);
+    EXPECT_TRUE(fake.sleeps_ms.empty());
+    EXPECT_EQ(clock_base().start_time_of_day_ms, 25'200'000u);
 }
 
 TEST_F(Clock, UnreadableWallClockGivesMidnightWithoutWaiting) {

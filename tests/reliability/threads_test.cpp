@@ -167,8 +167,8 @@ void echo_game() {
             print_string(key, 0);
             if (echoed.fetch_add(1) % 50 == 49) {
                 display_now();
-                // display_now gives up only when the runtime is stopping.
-                if (auto_display_state() != AutoDisplay::off && runtime_signals().stop_requested.load() == 0) {
+                // display_now gives up only once the shutdown is asked for (stop, close or exit).
+                if (auto_display_state() != AutoDisplay::off && !shutdown_requested()) {
                     hand_overs_failed.fetch_add(1);
                 }
                 set_auto_display();

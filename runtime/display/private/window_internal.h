@@ -6,10 +6,17 @@
 #include "runtime/display/presentation.h"
 
 // Steps 17-20 without the event loop: the window exists and its callbacks are registered.
-// Window tests drive the loop themselves with glutMainLoopEvent.
+// Window tests drive the loop themselves with run_window_events.
 void open_window(int argc, char** argv);
 
-// The freeglut callbacks of the display, callable directly by window tests.
+// One turn of the window's loop: the redisplay tick when it is due (on the monotonic clock), then
+// the window library's pending events and the display callback.
+void run_window_events();
+// Waits until the window library's connection has events or the next redisplay tick is due.
+void wait_for_window_events();
+
+// The callbacks of the display, callable directly by window tests. tick_redisplay asks for a
+// redisplay about 60 times a second: after a 4 ms sleep the next tick is due 12 ms later.
 void tick_redisplay(int value);
 void note_window_size(int width, int height);
 void present_frame();
@@ -23,6 +30,7 @@ struct WindowReport {
     int32_t presentations = 0;     // passes that drew
     int32_t swaps = 0;             // passes that put a picture on the screen
     int32_t partial_presentations = 0;  // of those, the ones that put only a changed rectangle
+    int32_t repaints = 0;          // exposed windows painted again while paused
     bool framebuffer_objects = false;  // GL_EXT_framebuffer_object accepted
 };
 WindowReport window_report();
