@@ -5,6 +5,7 @@
 #include "game/screens.h"
 #include "game/state.h"
 #include "runtime/core/errors.h"
+#include "runtime/core/private/signals_internal.h"
 #include "runtime/core/rt_string.h"
 #include "runtime/core/signals.h"
 #include "runtime/display/frames.h"

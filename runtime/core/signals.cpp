@@ -1,3 +1,4 @@
+#include "runtime/core/private/signals_internal.h"
 #include "runtime/core/signals.h"
 
 #include "runtime/platform/platform.h"

@@ -41,9 +41,6 @@ inline constexpr uint32_t all_threads_stopped = program_thread_stopped | timer_t
 // The one instance of the process.
 RuntimeSignals& runtime_signals();
 
-// Puts every flag back to zero; for tests that make a fresh runtime.
-void reset_runtime_signals();
-
 // Sets program_thread_stopped, then sleeps in 16 ms steps for ever (until stop_requested, then
 // still for ever): the process exit ends it. Only the program thread calls it.
 [[noreturn]] void park_program_thread();

@@ -5,6 +5,7 @@
 
 #include "runtime/core/errors.h"
 #include "runtime/core/low_memory.h"
+#include "runtime/input/private/clock_internal.h"
 #include "runtime/platform/platform.h"
 
 namespace {

@@ -66,6 +66,3 @@ struct RateStep {
 };
 RateStep decide_rate_step(double now_ms, double mark_ms, double interval_ms);
 
-// limit_rate's mark (0 until the first call), and its reset for tests.
-double rate_mark_ms();
-void reset_rate_mark();

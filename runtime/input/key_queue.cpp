@@ -5,6 +5,7 @@
 
 #include "runtime/core/errors.h"
 #include "runtime/core/low_memory.h"
+#include "runtime/input/private/key_intake_internal.h"
 #include "runtime/input/private/key_intake_lock.h"
 #include "runtime/input/private/key_polling.h"
 #include "runtime/platform/platform.h"

@@ -37,9 +37,6 @@ int32_t read_key_hit();
 // to its write index.
 void empty_key_queues();
 
-// A fresh pair of queues for tests: both empty, the hit queue's indices back at 0. Needs
-// init_low_memory() first.
-void reset_key_queues();
 
 // Inspection for tests: the ring's positions as the two low-memory bytes hold them.
 uint8_t key_buffer_head();

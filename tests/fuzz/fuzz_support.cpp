@@ -1,3 +1,4 @@
+#include "runtime/core/private/signals_internal.h"
 #include "tests/fuzz/fuzz_support.h"
 
 #include <cstdarg>

@@ -1,3 +1,4 @@
+#include "runtime/input/private/clock_internal.h"
 #include "tests/game/game_driver.h"
 
 #include <gtest/gtest.h>

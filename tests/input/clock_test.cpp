@@ -10,6 +10,7 @@
 #include "runtime/core/signals.h"
 #include "runtime/input/clock.h"
 #include "runtime/core/low_memory.h"
+#include "runtime/input/private/clock_internal.h"
 #include "runtime/platform/platform.h"
 #include "tests/support/input_fixture.h"
 

@@ -12,6 +12,7 @@
 #include "runtime/display/private/frame_exchange.h"
 #include "runtime/input/key_intake.h"
 #include "runtime/input/key_queue.h"
+#include "runtime/input/private/key_intake_internal.h"
 #include "runtime/process/program_end.h"
 #include "runtime/text/cursor.h"
 #include "runtime/text/screen.h"

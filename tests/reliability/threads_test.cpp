@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "runtime/core/errors.h"
+#include "runtime/core/private/signals_internal.h"
 #include "runtime/core/runtime.h"
 #include "runtime/core/rt_string.h"
 #include "runtime/core/signals.h"

@@ -1,3 +1,4 @@
+#include "runtime/core/private/signals_internal.h"
 #include "tests/support/fake_platform.h"
 
 #include <chrono>

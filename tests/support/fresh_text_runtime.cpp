@@ -1,3 +1,4 @@
+#include "runtime/core/private/signals_internal.h"
 #include "tests/support/fresh_text_runtime.h"
 
 #include "runtime/core/errors.h"

@@ -1,3 +1,5 @@
+#include "runtime/core/private/signals_internal.h"
+#include "runtime/input/private/clock_internal.h"
 #include "tests/support/input_fixture.h"
 
 #include "runtime/core/errors.h"
