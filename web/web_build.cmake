@@ -24,7 +24,8 @@ add_compile_options(-include ${PROJECT_SOURCE_DIR}/web/compat/atomic_ref.h)
 
 # The files each area gives up in the browser, and the folder that stands in for them.
 set(TARROWGATE_WEB_REPLACED_platform message_box.cpp platform.cpp)
-set(TARROWGATE_WEB_REPLACED_display window.cpp x_key_log.cpp frame_textures.cpp
+set(TARROWGATE_WEB_REPLACED_display window.cpp x_key_log.cpp frame_textures.cpp window_exposures.cpp
+    window_manager.cpp
     window_identity.cpp)
 
 function(tarrowgate_web_sources area sources_variable)

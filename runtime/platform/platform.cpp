@@ -1,6 +1,7 @@
 // The real services behind the seams: POSIX clocks, sleeps, signals and exit, and the key states
 // read through an X display connection of the platform layer's own.
 #include "runtime/platform/platform.h"
+#include "runtime/platform/terminal.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -230,6 +231,14 @@ std::string directory_of(const std::string& path) {
     if (slash == std::string::npos) return {};
     if (slash == 0) return "/";
     return path.substr(0, slash);
+}
+
+// Declared with the terminal's services (terminal.h): whether the window or the terminal serves.
+bool x_display_available() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return false;
+    XCloseDisplay(display);
+    return true;
 }
 
 }  // namespace platform

@@ -7,7 +7,6 @@
 // back waits for it only briefly, since a terminal that stopped reading must not hold up an exit.
 #include "runtime/platform/terminal.h"
 
-#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -222,13 +221,6 @@ BoxAnswer box_giving_back(const char* caption, const char* text, BoxKind kind) {
 
 bool standard_streams_are_terminal() {
     return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
-}
-
-bool x_display_available() {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) return false;
-    XCloseDisplay(display);
-    return true;
 }
 
 TerminalSize terminal_size() {

@@ -54,9 +54,15 @@ constexpr auto wheel_levels = std::to_array<WheelLevels>({
 });
 static_assert(wheel_levels.size() == 9);
 // A row short of a level would end in a zero: every row must rise.
-static_assert(std::ranges::all_of(wheel_levels, [](const WheelLevels& levels) {
-    return std::ranges::is_sorted(levels) && levels.front() < levels.back();
-}));
+constexpr bool every_wheel_rises() {
+    for (const WheelLevels& levels : wheel_levels) {
+        for (size_t i = 1; i < levels.size(); ++i) {
+            if (levels[i] <= levels[i - 1]) return false;
+        }
+    }
+    return true;
+}
+static_assert(every_wheel_rises());
 
 // The 24 hues of a wheel as indexes into its levels: blue, to magenta, red, yellow, green, cyan
 // and back towards blue.

@@ -16,6 +16,7 @@
 #include <cstdio>
 
 #include "runtime/platform/platform.h"
+#include "runtime/platform/terminal.h"
 
 // The page's side (web/page_library.js): both run on the browser's thread, called from any thread.
 extern "C" {
@@ -130,6 +131,9 @@ PlatformSeams& seams() {
     static PlatformSeams current = page_seams;
     return current;
 }
+
+// The page is the display: the game never plays in a terminal here.
+bool x_display_available() { return true; }
 
 void reset_seams() { seams() = page_seams; }
 
