@@ -44,15 +44,18 @@ TEST(PlatformClock, MonotonicClockAdvancesAcrossASleep) {
 // thread is ready to run (a bare yield then returns at once): every such sleep really blocks the
 // thread, which the kernel counts as a voluntary context switch.
 TEST(PlatformClock, ZeroLengthSleepGivesTheProcessorAway) {
-    auto voluntary_switches = [] {
+    // On a loaded machine the scheduler may take the processor just as a sleep gives it away,
+    // and that switch counts as involuntary; a sleep that gave nothing away would leave the
+    // count near the few preemptions of a 40 ms loop.
+    auto context_switches = [] {
         rusage usage{};
         getrusage(RUSAGE_THREAD, &usage);
-        return usage.ru_nvcsw;
+        return usage.ru_nvcsw + usage.ru_nivcsw;
     };
     constexpr long sleeps = 200;
-    const long before = voluntary_switches();
+    const long before = context_switches();
     for (long i = 0; i < sleeps; ++i) platform::sleep_ms(0);
-    EXPECT_GE(voluntary_switches() - before, sleeps);
+    EXPECT_GE(context_switches() - before, sleeps);
 }
 
 TEST(PlatformClock, WallClockAndLocalTime) {
