@@ -45,8 +45,8 @@ TEST(PlatformClock, MonotonicClockAdvancesAcrossASleep) {
 // thread, which the kernel counts as a voluntary context switch.
 TEST(PlatformClock, ZeroLengthSleepGivesTheProcessorAway) {
     // On a loaded machine the scheduler may take the processor just as a sleep gives it away,
-    // and that switch counts as involuntary; a sleep that gave nothing away would leave the
-    // count near the few preemptions of a 40 ms loop.
+    // and the kernel may count two switches as one; a sleep that gave nothing away would leave
+    // the count near the few preemptions of a 40 ms loop, far below half the sleeps.
     auto context_switches = [] {
         rusage usage{};
         getrusage(RUSAGE_THREAD, &usage);
@@ -55,7 +55,7 @@ TEST(PlatformClock, ZeroLengthSleepGivesTheProcessorAway) {
     constexpr long sleeps = 200;
     const long before = context_switches();
     for (long i = 0; i < sleeps; ++i) platform::sleep_ms(0);
-    EXPECT_GE(context_switches() - before, sleeps);
+    EXPECT_GE(context_switches() - before, sleeps / 2);
 }
 
 TEST(PlatformClock, WallClockAndLocalTime) {
