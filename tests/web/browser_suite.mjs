@@ -424,9 +424,11 @@ test('briefing, first turn and help screen as the desktop window shows them; LOO
     await enterCommand(page, 1, 'LOOK');
     seen = await waitFor(page, 'the exits', (screen) => layoutIs(screen, exitsLayout(1)));
     checkTextRows(seen);
-    // What changed after the command is read out.
-    await page.waitForFunction(() => document.getElementById('spoken').textContent.includes('EAST'),
-                               { timeout: 5000 });
+    // What changed after the command is read out. The help screen's read-out also names EAST
+    // ("NORTH, EAST ,SOUTH, AND WEST"), so wait for the exits' own first line.
+    await page.waitForFunction(
+        () => document.getElementById('spoken').textContent.split('\n')[0] === 'EAST',
+        { timeout: 5000 });
     const spoken = await page.$eval('#spoken', (element) => element.textContent);
     assert.deepEqual(spoken.split('\n'), ['EAST', 'PRESS ANY KEY...']);
     assert.deepEqual(page.problems, []);
