@@ -386,8 +386,10 @@ ConfigureCount count_configure_notifies(WindowSession& session, milliseconds per
                 ++count.other_size;
             }
             if (count.all <= 12) {
-                count.sizes += " " + std::to_string(event.xconfigure.width) + "x" +
-                               std::to_string(event.xconfigure.height);
+                count.sizes.append(" ")
+                    .append(std::to_string(event.xconfigure.width))
+                    .append("x")
+                    .append(std::to_string(event.xconfigure.height));
             }
         }
         if (acceptance::now() >= until) return count;
