@@ -174,6 +174,7 @@ void raise_error(int32_t code) {
     uint32_t none = 0;
     if (error_state().pending_error.compare_exchange_strong(none, recorded)) {
         runtime_signals().event_pending = 1;
+        wake_waiting_threads();
     }
 }
 
@@ -244,6 +245,7 @@ void show_error_dialog() {
     std::free(caption);
     if (answer == platform::BoxAnswer::no) {
         runtime_signals().exit_now = 1;
+        wake_waiting_threads();
         park_program_thread();
     }
     state.pending_error = 0;

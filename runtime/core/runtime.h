@@ -30,6 +30,10 @@ struct WorkerHooks {
     void (*synchronise_lock_keys)();    // even cycles
     int64_t (*clock_ms)();              // the timer-event thread's time
     void (*close_open_files)();         // shutdown step 3; nullptr: nothing is open
+    // While no page changes, how many frame steps in a row, counted from the next, show nothing
+    // new until the last of them (the blink phase turning); nullptr: the housekeeping thread
+    // never rests.
+    int32_t (*quiet_frame_steps)();
 };
 
 // The start-up steps that belong to other areas, in the order they are called.

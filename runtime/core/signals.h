@@ -31,6 +31,12 @@ struct RuntimeSignals {
     std::atomic<int32_t> threads_started{0};
     // THREADING: set once by start-up on the window thread when the window exists.
     std::atomic<int32_t> window_created{0};
+    // THREADING: advanced by wake_waiting_threads from any thread; waited on (never written) by
+    // the program thread's wait for a key and the housekeeping thread's quiet wait.
+    std::atomic<uint32_t> wake_count{0};
+    // THREADING: 1 while the program thread rests in rest_program_thread, set and cleared by it;
+    // read by the housekeeping thread: no page can change meanwhile.
+    std::atomic<uint8_t> program_resting{0};
 };
 
 // The bits of threads_stopped.
@@ -47,7 +53,17 @@ RuntimeSignals& runtime_signals();
 
 // The window layer's close request: sets bit 0 of close_requests and returns; the window stays
 // open and the housekeeping thread runs the shutdown.
-inline void request_close() { runtime_signals().close_requests.fetch_or(1u); }
+void request_close();
+
+// Wakes the threads that sleep until something happens (wake_count): called after every change
+// such a thread waits for, which is a key reaching the intake, event_pending set, an exit or a
+// close asked for. Any thread; no lock.
+void wake_waiting_threads();
+
+// The program thread's wait for a key or an event: sleeps while wake_count holds `seen` (read
+// before the caller last looked for a key), at most `timeout_ms`. Meanwhile the housekeeping
+// thread may rest too; on the way out it is woken, since the program is about to work again.
+void rest_program_thread(uint32_t seen, int32_t timeout_ms);
 
 // True once the runtime stops or has been asked to (stop, close, exit): a wait of the program
 // thread on another thread gives up then, so that no such wait outlasts the request.

@@ -1,5 +1,6 @@
 // The worker threads and the shutdown. Every wait is a sleep-and-poll over the atomic words of
 // RuntimeSignals; no lock takes part.
+#include <algorithm>
 #include <thread>
 
 #include "runtime/core/errors.h"
@@ -19,6 +20,7 @@ void run_program_thread(void (*run_game)()) {
     run_game();
     // The program leaves through end_program; one that returns has finished all the same.
     runtime_signals().exit_now = 1;
+    wake_waiting_threads();
     park_program_thread();
 }
 
@@ -50,7 +52,10 @@ void run_timer_events(int64_t (*clock_ms)()) {
             signals.stop_requested.wait(0);
         } else {
             const double now_s = static_cast<double>(clock_ms()) / 1000.0;
-            if (check_timer_event(timer_event_entry(), now_s)) signals.event_pending = 1;
+            if (check_timer_event(timer_event_entry(), now_s)) {
+                signals.event_pending = 1;
+                wake_waiting_threads();
+            }
             platform::sleep_ms(1);
         }
         if (signals.stop_requested != 0) {
@@ -65,24 +70,55 @@ void run_shutdown(const WorkerHooks& hooks) {
     signals.stop_requested = 1;
     signals.stop_requested.notify_all();  // the timer-event thread may sleep on it
     signals.event_pending = 1;  // the program thread parks at its next statement boundary
+    wake_waiting_threads();
     while (signals.threads_stopped != all_threads_stopped) platform::sleep_ms(16);
     if (hooks.close_open_files != nullptr) hooks.close_open_files();
     platform::exit_process(0);
+}
+
+// The sleep of one cycle, or, while the program thread rests waiting for a key and so no page
+// can change, one rest for as many cycles as pass before the frame has something new to show
+// (its blink phase): a key, an event, an exit or a close ends the rest at once. Returns the
+// cycles that passed.
+int32_t housekeeping_sleep(const HousekeepingState& state, const WorkerHooks& hooks) {
+    RuntimeSignals& signals = runtime_signals();
+    // Read before the program's rest is looked at: if it ends after this, the wake ends ours.
+    const uint32_t wake_seen = signals.wake_count.load();
+    int32_t quiet_cycles = 0;
+    if (hooks.quiet_frame_steps != nullptr && signals.program_resting.load() != 0) {
+        // Frame steps fall on odd cycles: count the cycles up to the last of them.
+        quiet_cycles = 2 * hooks.quiet_frame_steps() - (state.odd_cycle ? 0 : 1);
+    }
+    if (quiet_cycles <= 1) {
+        platform::sleep_ms(15);
+        platform::sleep_ms(1);
+        return 1;
+    }
+    const int64_t rest_start_ms = platform::monotonic_ms();
+    platform::wait_for_change(signals.wake_count, wake_seen, quiet_cycles * housekeeping_cycle_ms);
+    const int64_t rested_ms = platform::monotonic_ms() - rest_start_ms;
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(rested_ms / housekeeping_cycle_ms, 1, quiet_cycles));
 }
 
 void run_housekeeping_cycle(HousekeepingState& state, const WorkerHooks& hooks) {
     RuntimeSignals& signals = runtime_signals();
     if (signals.close_requests != 0) run_shutdown(hooks);
     hooks.write_tick_count();
-    platform::sleep_ms(15);
-    platform::sleep_ms(1);
+    const int32_t cycles = housekeeping_sleep(state, hooks);
     if (signals.exit_now != 0) run_shutdown(hooks);
-    state.odd_cycle = !state.odd_cycle;
-    if (state.odd_cycle) {
-        hooks.frame_step();
-    } else {
-        hooks.synchronise_lock_keys();
+    // After a rest the cycles it stood for are caught up at once: every frame step (the blink
+    // keeps its pace), but the lock keys only once, for their state now.
+    bool locks_due = false;
+    for (int32_t cycle = 0; cycle < cycles; ++cycle) {
+        state.odd_cycle = !state.odd_cycle;
+        if (state.odd_cycle) {
+            hooks.frame_step();
+        } else {
+            locks_due = true;
+        }
     }
+    if (locks_due) hooks.synchronise_lock_keys();
 }
 
 void run_housekeeping(const WorkerHooks& hooks) {

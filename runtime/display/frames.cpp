@@ -36,6 +36,12 @@ FrameExchange exchange;
 FrameBuilderState builder;
 // THREADING: set by tests and reset_frame_slots before any builder runs; read by the builder.
 std::atomic<VisiblePageSource> page_source{visible_image};
+// THREADING: set by the presenter (window thread) when it opens; called by the builder.
+std::atomic<void (*)()> frame_notice{nullptr};
+
+void notice_pass() {
+    if (void (*notice)() = frame_notice.load()) notice();
+}
 
 void yield_once() { platform::sleep_ms(0); }
 
@@ -307,6 +313,7 @@ void build_frame() {
         } else {
             abandon_slot(slot);
         }
+        notice_pass();
     }
     acknowledge_pause_request();
     if (switch_off_requested) {
@@ -329,6 +336,8 @@ void display_now() {
         platform::sleep_ms(1);
     }
 }
+
+void set_frame_notice(void (*notice)()) { frame_notice.store(notice); }
 
 void set_auto_display() { exchange.auto_display.store(AutoDisplay::on); }
 
@@ -358,6 +367,15 @@ void invalidate_frame_comparison() { builder.invalidations.fetch_add(1); }
 void housekeeping_frame_step() {
     if (exchange.auto_display.load() != AutoDisplay::off) build_frame();
     exchange.blink_ticks.fetch_add(1);
+}
+
+int32_t quiet_frame_steps() {
+    // The last step drew with one tick less than the count now holds.
+    const int32_t ticks = exchange.blink_ticks.load();
+    const int32_t last_phase = blink_phase_of(ticks - 1);
+    int32_t steps = 1;
+    while (blink_phase_of(ticks + steps - 1) == last_phase) ++steps;
+    return steps;
 }
 
 int32_t frame_on_screen() {

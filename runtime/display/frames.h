@@ -55,6 +55,14 @@ void invalidate_frame_comparison();
 // The housekeeping thread's odd-cycle step: a pass while automatic display is on, then one
 // blink tick whether or not a frame was built.
 void housekeeping_frame_step();
+// While the page stands still: how many steps, counted from the next, until one shows something
+// the last did not (the blink phase turned), that one included. At least 1.
+int32_t quiet_frame_steps();
+
+// Called by the builder at the end of every pass that claimed a slot (after latest_frame_serial
+// has moved), on the builder's thread: a presenter that sleeps until there is work is woken by
+// it. It must not block. nullptr: none.
+void set_frame_notice(void (*notice)());
 
 // The presenter's choice: the newest ready frame newer than the one on screen, else the one on
 // screen; older frames are freed. slot is -1 when there is nothing to present.

@@ -316,13 +316,19 @@ KeyboardStatusBytes keyboard_status_bytes(const HeldKeys& held) {
 }
 
 void handle_key_down(int32_t key_code) {
-    std::lock_guard lock(key_intake_mutex());
-    handle_key_down_locked(key_code);
+    {
+        std::lock_guard lock(key_intake_mutex());
+        handle_key_down_locked(key_code);
+    }
+    wake_waiting_threads();
 }
 
 void handle_key_up(int32_t key_code) {
-    std::lock_guard lock(key_intake_mutex());
-    handle_key_up_locked(key_code);
+    {
+        std::lock_guard lock(key_intake_mutex());
+        handle_key_up_locked(key_code);
+    }
+    wake_waiting_threads();
 }
 
 bool key_is_down(int32_t key_code) {

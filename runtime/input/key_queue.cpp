@@ -5,6 +5,7 @@
 
 #include "runtime/core/errors.h"
 #include "runtime/core/low_memory.h"
+#include "runtime/core/signals.h"
 #include "runtime/input/private/key_intake_internal.h"
 #include "runtime/input/private/key_intake_lock.h"
 #include "runtime/input/private/key_polling.h"
@@ -75,8 +76,8 @@ void key_hit_append(int32_t hit, uint32_t flags) {
     key_hit_append_locked(hit, flags);
 }
 
-int32_t key_poll_sleep_ms(const KeyPolling& polling) {
-    return polling.empty_reads >= idle_reads_before_sleeping ? idle_read_sleep_ms : 0;
+bool key_poll_rests(const KeyPolling& polling) {
+    return polling.empty_reads >= idle_reads_before_sleeping;
 }
 
 KeyPolling after_empty_read(KeyPolling polling, int64_t now_ms, int32_t slept_ms) {
@@ -94,13 +95,23 @@ KeyPolling& key_polling() {
 
 RtString* read_key() {
     if (error_pending()) return string_new(0, true);
-    const int32_t slept_ms = key_poll_sleep_ms(key_polling());
-    platform::sleep_ms(slept_ms);
+    KeyPolling& polling = key_polling();
+    int32_t waited_ms = 0;
+    if (key_poll_rests(polling)) {
+        const int64_t rest_start_ms = platform::monotonic_ms();
+        rest_program_thread(polling.wake_seen, idle_read_rest_ms);
+        waited_ms = static_cast<int32_t>(platform::monotonic_ms() - rest_start_ms);
+    } else {
+        platform::sleep_ms(0);
+    }
+    // Read before the ring: a key stored after this read wakes the next rest.
+    const uint32_t wake_seen = runtime_signals().wake_count.load();
     RtString* key = string_new(2, true);
     const uint8_t head = head_position().load(std::memory_order_relaxed);
     const uint8_t tail = tail_position().load(std::memory_order_acquire);
     if (head == tail) {
-        key_polling() = after_empty_read(key_polling(), platform::monotonic_ms(), slept_ms);
+        polling = after_empty_read(polling, platform::monotonic_ms(), waited_ms);
+        polling.wake_seen = wake_seen;
         key->length = 0;
         return key;
     }

@@ -9,6 +9,8 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <fpu_control.h>
 #endif
+#include <linux/futex.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -52,6 +54,19 @@ void real_sleep_ms(int32_t ms) {
     timespec remaining{ms / 1000, static_cast<long>(ms % 1000) * 1'000'000L};
     while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
     }
+}
+
+// The atomic word is the futex itself: a 32-bit word, lock-free, with no other state. The wait
+// is private to the process, which is all the runtime's threads ever share.
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) &&
+              std::atomic<uint32_t>::is_always_lock_free);
+
+void real_wait_for_change(const std::atomic<uint32_t>& word, uint32_t seen, int32_t timeout_ms) {
+    if (word.load() != seen) return;
+    timespec timeout{timeout_ms / 1000, static_cast<long>(timeout_ms % 1000) * 1'000'000L};
+    // Any return will do: a wake, a change, the timeout or a signal; callers look again.
+    syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen,
+            &timeout, nullptr, 0);
 }
 
 // The key-state connection is opened on first use and kept. THREADING: asked by the start-up
@@ -131,11 +146,16 @@ KeyStates real_key_states() {
 }
 
 constexpr PlatformSeams real_seams{
-    real_monotonic_ms, real_wall_seconds, real_local_time, real_sleep_ms,
-    show_message_box,  real_key_states,   real_exit_process,
+    real_monotonic_ms, real_wall_seconds, real_local_time,   real_sleep_ms,
+    real_wait_for_change, show_message_box,  real_key_states, real_exit_process,
 };
 
 }  // namespace
+
+void wake_waiters(std::atomic<uint32_t>& word) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr,
+            nullptr, 0);
+}
 
 PlatformSeams& seams() {
     static PlatformSeams current = real_seams;

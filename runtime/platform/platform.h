@@ -5,6 +5,7 @@
 // process. Nothing outside runtime/platform/ sees an X11 type.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -29,6 +30,9 @@ struct PlatformSeams {
     int64_t (*wall_seconds)();                 // seconds since the epoch
     std::tm (*local_time)(int64_t seconds);    // local calendar time of an epoch second
     void (*sleep_ms)(int32_t ms);              // 0 = give the processor away briefly (0.1 ms)
+    // Sleeps while `word` holds `seen`, until wake_waiters on it or `timeout_ms` passes; may
+    // return early. A thread with nothing to do waits here instead of waking on a fixed period.
+    void (*wait_for_change)(const std::atomic<uint32_t>& word, uint32_t seen, int32_t timeout_ms);
     BoxAnswer (*message_box)(const char* caption, const char* text, BoxKind kind);
     KeyStates (*key_states)();  // from one thread at a time: start-up, then housekeeping
     void (*exit_process)(int status);  // flushes output; runs no exit handlers; never returns
@@ -42,6 +46,11 @@ inline int64_t monotonic_ms() { return seams().monotonic_ms(); }
 inline int64_t wall_seconds() { return seams().wall_seconds(); }
 inline std::tm local_time(int64_t seconds) { return seams().local_time(seconds); }
 inline void sleep_ms(int32_t ms) { seams().sleep_ms(ms); }
+inline void wait_for_change(const std::atomic<uint32_t>& word, uint32_t seen, int32_t timeout_ms) {
+    seams().wait_for_change(word, seen, timeout_ms);
+}
+// Wakes every thread waiting in wait_for_change on `word`; the caller changes the word first.
+void wake_waiters(std::atomic<uint32_t>& word);
 inline BoxAnswer message_box(const char* caption, const char* text, BoxKind kind) {
     return seams().message_box(caption, text, kind);
 }

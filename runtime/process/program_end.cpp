@@ -57,11 +57,15 @@ void end_program() {
     set_auto_display();
 
     RuntimeSignals& signals = runtime_signals();
-    do {
-        platform::sleep_ms(key_poll_interval_ms);
+    for (;;) {
+        // Read before looking for a key: a key stored after it ends the rest at once.
+        const uint32_t wake_seen = signals.wake_count.load();
+        if (keystroke_waiting()) break;
+        rest_program_thread(wake_seen, key_poll_interval_ms);
         if (signals.stop_requested.load() != 0) park_program_thread();
-    } while (!keystroke_waiting());
+    }
 
     signals.exit_now.store(1);
+    wake_waiting_threads();
     park_program_thread();
 }

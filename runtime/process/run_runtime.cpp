@@ -24,8 +24,8 @@ StartupSteps real_startup_steps() {
 }
 
 WorkerHooks real_worker_hooks(void (*run_game)()) {
-    return WorkerHooks{run_game,  write_tick_count, housekeeping_frame_step, synchronise_lock_keys,
-                       clock_ms, nullptr};
+    return WorkerHooks{run_game, write_tick_count, housekeeping_frame_step, synchronise_lock_keys,
+                       clock_ms, nullptr,          quiet_frame_steps};
 }
 
 void run_runtime(int argc, char** argv, void (*run_game)()) {

@@ -32,8 +32,8 @@ void record_files() { calls().push_back("files"); }
 void never_run_game() { calls().push_back("game"); }
 int64_t clock_zero() { return 0; }
 
-constexpr WorkerHooks recording_hooks{never_run_game, record_tick,  record_frame,
-                                      record_locks,   clock_zero,   record_files};
+constexpr WorkerHooks recording_hooks{never_run_game, record_tick, record_frame, record_locks,
+                                      clock_zero,     record_files, nullptr};
 
 class HousekeepingTest : public ::testing::Test {
 protected:
@@ -61,6 +61,50 @@ TEST_F(HousekeepingTest, CyclesAlternateFrameBuildingAndLockKeysAfterTheTick) {
                                                  "tick", "locks"}));
     EXPECT_EQ(fake.sleeps_ms, (std::vector<int32_t>{15, 1, 15, 1, 15, 1, 15, 1}));
     EXPECT_EQ(signals.stop_requested, 0);
+}
+
+// While the program rests waiting for a key no page can change: the cycle rests instead of
+// sleeping, up to the frame step that shows something new (here the third), and then catches up
+// every frame step it stood for and the lock keys once. Without the program resting, or with a
+// wake already come, the cycle is the usual one.
+TEST_F(HousekeepingTest, RestsWhileTheProgramRestsAndCatchesUpTheCyclesItStoodFor) {
+    static int32_t steps_until_new = 3;
+    WorkerHooks hooks = recording_hooks;
+    hooks.quiet_frame_steps = [] { return steps_until_new; };
+    struct Case {
+        const char* name;
+        bool program_resting;
+        bool odd_cycle_before;
+        bool woken_before_the_rest;
+        std::vector<std::string> calls;
+        std::vector<int32_t> sleeps_ms;
+    };
+    const Case cases[] = {
+        {"the program works", false, false, false, {"tick", "frame"}, {15, 1}},
+        {"resting, a frame step next", true, false, false,
+         {"tick", "frame", "frame", "frame", "locks"}, {5 * housekeeping_cycle_ms}},
+        {"resting, a lock-key step next", true, true, false,
+         {"tick", "frame", "frame", "frame", "locks"}, {6 * housekeeping_cycle_ms}},
+        {"resting, but a key came", true, false, true, {"tick", "frame"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        calls().clear();
+        fake.sleeps_ms.clear();
+        state.odd_cycle = c.odd_cycle_before;
+        signals.program_resting = c.program_resting ? 1 : 0;
+        fake.on_sleep = nullptr;
+        if (c.woken_before_the_rest) {
+            // The wake comes between the cycle's look at the wake count and its rest.
+            hooks.quiet_frame_steps = [] {
+                wake_waiting_threads();
+                return steps_until_new;
+            };
+        }
+        run_housekeeping_cycle(state, hooks);
+        EXPECT_EQ(calls(), c.calls);
+        EXPECT_EQ(fake.sleeps_ms, c.sleeps_ms);
+    }
 }
 
 TEST_F(HousekeepingTest, CloseRequestShutsDownBeforeTheTickWithStatusZero) {

@@ -20,6 +20,9 @@ int64_t fake_now_ms = 0;
 int64_t fake_monotonic_ms() { return fake_now_ms; }
 int64_t fake_wall_seconds() { return 1'000'000; }
 void fake_sleep_ms(int32_t ms) { fake_now_ms += ms; }
+void fake_wait_for_change(const std::atomic<uint32_t>&, uint32_t, int32_t timeout_ms) {
+    fake_now_ms += timeout_ms;
+}
 
 platform::BoxAnswer fake_message_box(const char* caption, const char* text, platform::BoxKind) {
     ++message_boxes;
@@ -41,6 +44,7 @@ void fresh_fuzz_runtime() {
     seams.monotonic_ms = fake_monotonic_ms;
     seams.wall_seconds = fake_wall_seconds;
     seams.sleep_ms = fake_sleep_ms;
+    seams.wait_for_change = fake_wait_for_change;
     seams.message_box = fake_message_box;
     seams.exit_process = fake_exit_process;
     message_boxes = 0;

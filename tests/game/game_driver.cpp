@@ -96,6 +96,12 @@ void fake_sleep_ms(int32_t ms) {
     if (auto_display_state() == AutoDisplay::switching_off) housekeeping_frame_step();
 }
 
+// A wait for a key or an event is a sleep of its whole timeout: the game parks there like at any
+// sleep, and the test thread types while it is parked.
+void fake_wait_for_change(const std::atomic<uint32_t>&, uint32_t, int32_t timeout_ms) {
+    fake_sleep_ms(timeout_ms);
+}
+
 platform::BoxAnswer fake_message_box(const char* caption, const char* text, platform::BoxKind) {
     std::lock_guard<std::mutex> hold(active_state->boxes_lock);
     active_state->boxes.emplace_back(std::string(caption) + "|" + text);
@@ -140,6 +146,7 @@ GameDriver::GameDriver(int32_t start_seconds) : state_(new GameDriverState) {
     seams.wall_seconds = fake_wall_seconds;
     seams.local_time = fake_local_time;
     seams.sleep_ms = fake_sleep_ms;
+    seams.wait_for_change = fake_wait_for_change;
     seams.message_box = fake_message_box;
     seams.key_states = fake_key_states;
     seams.exit_process = fake_exit_process;

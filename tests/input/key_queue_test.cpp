@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/core/errors.h"
+#include "runtime/core/signals.h"
 #include "runtime/input/key_intake.h"
 #include "runtime/input/key_queue.h"
 #include "runtime/input/private/key_polling.h"
@@ -47,19 +48,31 @@ TEST_F(KeyQueue, ReadKeyYieldsTheTimeSliceOnEveryCall) {
     EXPECT_EQ(fake_input_platform().sleeps_ms, (std::vector<int32_t>{0, 0}));
 }
 
-// A press-any-key wait reads back to back: after 16 empty reads its yields grow into 10 ms
-// sleeps, and the key that ends the wait brings the yields back.
-TEST_F(KeyQueue, ReadsBackToBackOnAnEmptyRingBackOffIntoShortSleeps) {
+// A press-any-key wait reads back to back: after 16 empty reads its yields grow into rests (the
+// fake platform sleeps a rest's whole bound), a key reported to the intake ends the next rest at
+// once, and the key brings the yields back.
+TEST_F(KeyQueue, ReadsBackToBackOnAnEmptyRingBackOffIntoRestsThatAKeyEnds) {
     for (int i = 0; i < 20; ++i) EXPECT_EQ(next_keystroke(), "");
     std::vector<int32_t> expected(16, 0);
-    expected.insert(expected.end(), 4, 10);
+    expected.insert(expected.end(), 4, idle_read_rest_ms);
     EXPECT_EQ(fake_input_platform().sleeps_ms, expected);
 
-    key_buffer_append('x', 0x2D);
-    EXPECT_EQ(next_keystroke(), "x");  // seen after one more short sleep at most
-    EXPECT_EQ(fake_input_platform().sleeps_ms.back(), 10);
+    deliver_character('x', true);
+    deliver_character('x', false);
+    EXPECT_EQ(next_keystroke(), "x");
+    EXPECT_EQ(fake_input_platform().sleeps_ms, expected);  // the rest ended without sleeping
+    EXPECT_EQ(runtime_signals().program_resting.load(), 0);
     next_keystroke();
     EXPECT_EQ(fake_input_platform().sleeps_ms.back(), 0);
+}
+
+// A key stored without the intake's wake (nothing in the runtime does that) is still read, after
+// the rest's bound: the rest is a sleep with an end, never a wait for ever.
+TEST_F(KeyQueue, ARestEndsAtItsBoundWithoutAWake) {
+    for (int i = 0; i < 17; ++i) next_keystroke();
+    key_buffer_append('y', 0x15);
+    EXPECT_EQ(next_keystroke(), "y");
+    EXPECT_EQ(fake_input_platform().sleeps_ms.back(), idle_read_rest_ms);
 }
 
 // Reads spaced out by other work (the timed entry reads once a pass) never back off.
@@ -92,8 +105,8 @@ TEST(KeyPolling, BackToBackCountsOnlyTheTimeBesidesItsOwnSleep) {
         EXPECT_EQ(after.empty_reads, c.empty_reads_after) << c.name;
         EXPECT_EQ(after.last_empty_ms, c.now_ms) << c.name;
     }
-    EXPECT_EQ(key_poll_sleep_ms({idle_reads_before_sleeping - 1, 0}), 0);
-    EXPECT_EQ(key_poll_sleep_ms({idle_reads_before_sleeping, 0}), idle_read_sleep_ms);
+    EXPECT_FALSE(key_poll_rests({idle_reads_before_sleeping - 1, 0}));
+    EXPECT_TRUE(key_poll_rests({idle_reads_before_sleeping, 0}));
 }
 
 TEST_F(KeyQueue, SixteenKeysWithoutReadingLoseTheSixteenth) {

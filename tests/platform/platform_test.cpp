@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -56,6 +57,30 @@ TEST(PlatformClock, ZeroLengthSleepGivesTheProcessorAway) {
     const long before = context_switches();
     for (long i = 0; i < sleeps; ++i) platform::sleep_ms(0);
     EXPECT_GE(context_switches() - before, sleeps / 2);
+}
+
+// A rest ends on the wake, on a word already changed, or at its bound: a wait that missed its
+// wake would sit out the 30 s bound, which the elapsed time would show.
+TEST(PlatformWait, ARestEndsOnTheWakeTheChangeOrTheBound) {
+    std::atomic<uint32_t> word{7};
+    const int64_t start = platform::monotonic_ms();
+    platform::wait_for_change(word, 6, 30'000);  // already changed: returns at once
+    platform::wait_for_change(word, 7, 20);      // nothing happens: the bound ends it
+    EXPECT_GE(platform::monotonic_ms() - start, 20);
+    EXPECT_LT(platform::monotonic_ms() - start, 30'000);
+
+    std::atomic<bool> resting{false};
+    std::thread rester([&] {
+        const uint32_t seen = word.load();
+        resting = true;
+        while (word.load() == seen) platform::wait_for_change(word, seen, 30'000);
+    });
+    while (!resting) std::this_thread::yield();
+    const int64_t woken_at = platform::monotonic_ms();
+    word.fetch_add(1);
+    platform::wake_waiters(word);
+    rester.join();
+    EXPECT_LT(platform::monotonic_ms() - woken_at, 30'000);
 }
 
 TEST(PlatformClock, WallClockAndLocalTime) {

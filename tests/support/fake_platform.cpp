@@ -39,6 +39,13 @@ void fake_sleep_ms(int32_t ms) {
     if (the_fake.on_sleep) the_fake.on_sleep(the_fake);
 }
 
+// A wait with nothing changed is a sleep of the whole timeout on the fake clock: nothing else
+// moves that clock, so a test sees each wait as the sleep it stands for.
+void fake_wait_for_change(const std::atomic<uint32_t>& word, uint32_t seen, int32_t timeout_ms) {
+    if (word.load() != seen) return;
+    fake_sleep_ms(timeout_ms);
+}
+
 platform::BoxAnswer fake_message_box(const char* caption, const char* text,
                                      platform::BoxKind kind) {
     the_fake.boxes.push_back({caption, text, kind});
@@ -80,6 +87,7 @@ void install_fake_platform() {
     seams.wall_seconds = fake_wall_seconds;
     seams.local_time = fake_local_time;
     seams.sleep_ms = fake_sleep_ms;
+    seams.wait_for_change = fake_wait_for_change;
     seams.message_box = fake_message_box;
     seams.key_states = fake_key_states;
     seams.exit_process = fake_exit_process;

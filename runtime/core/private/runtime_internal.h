@@ -40,6 +40,7 @@ void run_timer_events(int64_t (*clock_ms)());
 struct HousekeepingState {
     bool odd_cycle = false;  // flipped at the start of each cycle's second half: the first is odd
 };
+inline constexpr int32_t housekeeping_cycle_ms = 16;
 void run_housekeeping_cycle(HousekeepingState& state, const WorkerHooks& hooks);
 [[noreturn]] void run_housekeeping(const WorkerHooks& hooks);
 

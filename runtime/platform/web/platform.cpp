@@ -71,6 +71,13 @@ void page_sleep_ms(int32_t ms) {
     }
 }
 
+// Only the runtime's workers wait here; the browser's thread never does.
+void page_wait_for_change(const std::atomic<uint32_t>& word, uint32_t seen, int32_t timeout_ms) {
+    if (word.load() != seen) return;
+    emscripten_futex_wait(const_cast<std::atomic<uint32_t>*>(&word), seen,
+                          static_cast<double>(timeout_ms));
+}
+
 BoxAnswer answer_from_page(int32_t code) {
     switch (code) {
     case static_cast<int32_t>(BoxAnswer::ok): return BoxAnswer::ok;
@@ -121,11 +128,13 @@ KeyStates page_key_states() {
 }
 
 constexpr PlatformSeams page_seams{
-    page_monotonic_ms, page_wall_seconds, page_local_time,  page_sleep_ms,
-    page_message_box,  page_key_states,   page_exit_process,
+    page_monotonic_ms,    page_wall_seconds, page_local_time, page_sleep_ms,
+    page_wait_for_change, page_message_box,  page_key_states, page_exit_process,
 };
 
 }  // namespace
+
+void wake_waiters(std::atomic<uint32_t>& word) { emscripten_futex_wake(&word, INT32_MAX); }
 
 PlatformSeams& seams() {
     static PlatformSeams current = page_seams;

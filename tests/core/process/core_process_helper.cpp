@@ -79,7 +79,7 @@ void paused_game() {
 }
 
 WorkerHooks hooks_for(void (*game)()) {
-    return {game, nothing, nothing, nothing, platform::monotonic_ms, note_shutdown};
+    return {game, nothing, nothing, nothing, platform::monotonic_ms, note_shutdown, nullptr};
 }
 
 [[noreturn]] void be_the_window_thread() {
