@@ -7,7 +7,11 @@
 #include <GL/freeglut.h>
 #include <GL/glx.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -386,6 +390,23 @@ void presentation_pass(WindowState& state) {
     ++state.swaps;
 }
 
+// The builder's passes reach the window thread's wait through an eventfd beside the X
+// connection. THREADING: set once by the window thread when the window opens; written to by the
+// builder (housekeeping or program thread), read and drained by the window thread.
+std::atomic<int> frame_notice_descriptor{-1};
+
+void notice_frame_pass() {
+    const int descriptor = frame_notice_descriptor.load();
+    const uint64_t one = 1;
+    // A full counter already wakes the window; nothing else can fail here.
+    if (descriptor >= 0 && write(descriptor, &one, sizeof one) < 0) return;
+}
+
+void take_frame_notices() {
+    uint64_t count = 0;
+    if (read(frame_notice_descriptor.load(), &count, sizeof count) < 0) return;  // none waited
+}
+
 // Whether the redisplay timer has anything for a presentation pass: a new frame, a frame held
 // back by a pause that has ended, an expose, a reshape or a full-screen change.
 bool presentation_due(const WindowState& state) {
@@ -393,6 +414,12 @@ bool presentation_due(const WindowState& state) {
     if (state.back_buffer_refill) return true;
     if (state.fullscreen.request && !state.reshape_requested) return true;
     return !program_paused() && frame_picture(frame_on_screen()).serial != state.drawn_serial;
+}
+
+// Whether a redisplay tick has anything to do: a presentation, or a pass that changed nothing
+// to acknowledge. Without one the loop sleeps until an event or a builder pass.
+bool tick_wanted(const WindowState& state) {
+    return presentation_due(state) || latest_frame_serial() != presented_frame_serial();
 }
 
 // The GL's call for presenting part of the back buffer, when it has one.
@@ -455,6 +482,8 @@ void open_window(int argc, char** argv) {
     record_key_events();
     watch_exposures();
     state.copy_sub_buffer = find_copy_sub_buffer();
+    frame_notice_descriptor.store(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    set_frame_notice(notice_frame_pass);
 
     glutDisplayFunc(present_frame);
     state.x_display = glXGetCurrentDisplay();
@@ -485,8 +514,11 @@ void open_window_and_run(int argc, char** argv) {
 
 void run_window_events() {
     WindowState& state = window_state();
-    if (state.window_open && platform::monotonic_ms() >= state.next_tick_ms) tick_redisplay(0);
+    if (state.window_open && platform::monotonic_ms() >= state.next_tick_ms && tick_wanted(state)) {
+        tick_redisplay(0);
+    }
     glutMainLoopEvent();
+    retire_dispatched_key_events();
 }
 
 void wait_for_window_events() {
@@ -502,17 +534,23 @@ void wait_for_window_events() {
     }
     // XPending also sends what is buffered, so the server sees every request before the wait.
     if (XPending(state.x_display) > 0) return;
-    const int64_t wait_ms = state.next_tick_ms - platform::monotonic_ms();
+    // A pass that comes after this look makes the notice readable, so the poll sees it.
+    const int64_t wait_ms =
+        tick_wanted(state) ? state.next_tick_ms - platform::monotonic_ms() : window_idle_wait_ms;
     if (wait_ms <= 0) return;
-    pollfd connection{ConnectionNumber(state.x_display), POLLIN, 0};
-    poll(&connection, 1, static_cast<int>(wait_ms));
+    std::array<pollfd, 2> watched{{{ConnectionNumber(state.x_display), POLLIN, 0},
+                                   {frame_notice_descriptor.load(), POLLIN, 0}}};
+    const nfds_t count = watched[1].fd >= 0 ? 2 : 1;
+    if (poll(watched.data(), count, static_cast<int>(wait_ms)) > 0 &&
+        (watched[1].revents & POLLIN) != 0) {
+        take_frame_notices();
+    }
 }
 
 void tick_redisplay(int) {
     WindowState& state = window_state();
     // A redisplay after the window is gone would be an error of the window library.
     if (!state.window_open) return;
-    retire_dispatched_key_events();
     if (presentation_due(state)) {
         glutPostRedisplay();
     } else if (latest_frame_serial() != presented_frame_serial()) {

@@ -298,6 +298,52 @@ TextCell varied_cell(int32_t index) {
     return TextCell{static_cast<uint8_t>(index % 256), static_cast<uint8_t>((index * 37) % 256)};
 }
 
+// With nothing to present the loop sleeps through what were sixty redisplay ticks a second, and
+// a builder pass on another thread ends its sleep: the loop waits on the pass, not on a timer.
+std::string idle_loop_sleeps_until_a_builder_pass() {
+    open_test_window();
+    fill_page(varied_cell);
+    build_frame();
+    start_window();
+    XConnection x(nullptr);
+    if (placed_window(x) == 0) return "no window titled \"Untitled\" came up";
+    if (!pump_until(presented_latest)) return "the first frame was never presented";
+    // The manager-less server's own events of the new window die down first.
+    const auto settled = Clock::now() + milliseconds(300);
+    while (Clock::now() < settled) pump_until([] { return false; }, milliseconds(50));
+
+    int32_t wakes = 0;
+    const auto quiet_end = Clock::now() + milliseconds(600);
+    while (Clock::now() < quiet_end) {
+        wait_for_window_events();
+        run_window_events();
+        ++wakes;
+    }
+    if (wakes > 3) return "the idle loop woke " + std::to_string(wakes) + " times in 0.6 s";
+
+    const int32_t swaps = window_report().swaps;
+    std::thread builder([] {
+        platform::sleep_ms(50);
+        fill_page([](int32_t index) { return TextCell{static_cast<uint8_t>('A' + index % 26), 0x1E}; });
+        build_frame();
+    });
+    const auto waiting_from = Clock::now();
+    wait_for_window_events();
+    const auto waited = std::chrono::duration_cast<milliseconds>(Clock::now() - waiting_from);
+    builder.join();
+    if (waited.count() >= window_idle_wait_ms) {
+        return "the builder pass did not end the wait (" + std::to_string(waited.count()) + " ms)";
+    }
+    if (!pump_until([swaps] { return window_report().swaps > swaps && presented_latest(); })) {
+        return "the new frame was never presented";
+    }
+    const DisplayFrame* frame = shown_frame();
+    if (frame == nullptr) return "no frame on screen";
+    const Window window = x.find("Untitled");
+    const std::string report = window_shows(x, window, *frame);
+    return report.empty() ? "" : "the new frame: " + report;
+}
+
 std::string shows_exactly_the_frame() {
     open_test_window();
     fill_page(varied_cell);
@@ -759,6 +805,10 @@ protected:
 
 TEST_F(RealWindow, ShowsExactlyTheFramePixelsAndUploadsOncePerFrame) {
     run(1280, 1024, shows_exactly_the_frame);
+}
+
+TEST_F(RealWindow, AnIdleLoopSleepsUntilABuilderPass) {
+    run(1280, 1024, idle_loop_sleeps_until_a_builder_pass);
 }
 
 TEST_F(RealWindow, PauseKeyHoldsThePictureAndCtrlPauseIsBreak) {

@@ -9,11 +9,14 @@
 // Window tests drive the loop themselves with run_window_events.
 void open_window(int argc, char** argv);
 
-// One turn of the window's loop: the redisplay tick when it is due (on the monotonic clock), then
-// the window library's pending events and the display callback.
+// One turn of the window's loop: the redisplay tick when it is due (on the monotonic clock) and
+// has something to do, then the window library's pending events and the display callback.
 void run_window_events();
-// Waits until the window library's connection has events or the next redisplay tick is due.
+// Waits until the window library's connection has events, a builder pass has ended, or, when the
+// tick has something to do, the next redisplay tick is due; with nothing to do, at most
+// window_idle_wait_ms.
 void wait_for_window_events();
+inline constexpr int32_t window_idle_wait_ms = 1000;
 
 // The callbacks of the display, callable directly by window tests. tick_redisplay asks for a
 // redisplay about 60 times a second: after a 4 ms sleep the next tick is due 12 ms later.
