@@ -1,5 +1,5 @@
-// The worker threads and the shutdown. Every wait is a sleep-and-poll over the atomic words of
-// RuntimeSignals; no lock takes part.
+// The worker threads and the shutdown. Every wait is a sleep-and-poll, or a rest on the wake count,
+// over the atomic words of RuntimeSignals; no lock takes part.
 #include <algorithm>
 #include <thread>
 
