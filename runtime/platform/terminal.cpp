@@ -307,6 +307,8 @@ int32_t read_terminal_bytes(char* buffer, int32_t capacity, int32_t timeout_ms) 
     return 0;
 }
 
+void wake_terminal_reader() { wake_reader(); }
+
 bool write_terminal(std::string_view bytes) {
     TerminalState& state = terminal();
     std::lock_guard lock(state.output);

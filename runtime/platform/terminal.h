@@ -60,6 +60,10 @@ void suspend_for_job_control();
 // -1 when the input has ended (the terminal is gone).
 int32_t read_terminal_bytes(char* buffer, int32_t capacity, int32_t timeout_ms);
 
+// Ends the read_terminal_bytes wait under way, or the next one, at once. Any thread; lock-free
+// and safe in a signal handler.
+void wake_terminal_reader();
+
 // Writes all of `bytes` while the terminal is taken; false (nothing written) when it is not.
 bool write_terminal(std::string_view bytes);
 

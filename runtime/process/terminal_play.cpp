@@ -6,6 +6,7 @@
 #include <string>
 
 #include "runtime/core/signals.h"
+#include "runtime/display/frames.h"
 #include "runtime/display/terminal_keys.h"
 #include "runtime/display/terminal_presenter.h"
 #include "runtime/input/key_intake.h"
@@ -31,15 +32,22 @@ void deliver(const TerminalKeys& keys) {
 
 }  // namespace
 
-int32_t terminal_read_wait_ms(int64_t now_ms, int64_t last_picture_ms, bool escape_pending,
-                              int64_t last_byte_ms) {
-    int64_t wait_ms = last_picture_ms + picture_interval_ms - now_ms;
+int32_t terminal_read_wait_ms(int64_t now_ms, int64_t last_picture_ms, bool frame_waiting,
+                              bool escape_pending, int64_t last_byte_ms) {
+    int64_t wait_ms = terminal_idle_wait_ms;
+    if (frame_waiting) {
+        // A clock set back leaves at most one interval to wait.
+        wait_ms = std::min<int64_t>(last_picture_ms + picture_interval_ms - now_ms,
+                                    picture_interval_ms);
+    }
     if (escape_pending) wait_ms = std::min(wait_ms, last_byte_ms + escape_wait_ms - now_ms);
-    return static_cast<int32_t>(std::clamp<int64_t>(wait_ms, 1, picture_interval_ms));
+    return static_cast<int32_t>(std::clamp<int64_t>(wait_ms, 1, terminal_idle_wait_ms));
 }
 
 void play_in_terminal() {
     if (!platform::take_terminal()) return;
+    // A builder pass ends the wait for input, so the loop sleeps while the picture stands.
+    set_frame_notice(platform::wake_terminal_reader);
     TerminalPresenter presenter;
     presenter.depth = colour_depth_announced(std::getenv("COLORTERM"));
 
@@ -74,8 +82,8 @@ void play_in_terminal() {
             last_picture_ms = now_ms;
         }
 
-        const int32_t wait_ms =
-            terminal_read_wait_ms(now_ms, last_picture_ms, !pending.empty(), last_byte_ms);
+        const int32_t wait_ms = terminal_read_wait_ms(now_ms, last_picture_ms, frame_waiting(),
+                                                      !pending.empty(), last_byte_ms);
         const int32_t count =
             platform::read_terminal_bytes(buffer.data(), static_cast<int32_t>(buffer.size()), wait_ms);
         now_ms = platform::monotonic_ms();

@@ -11,11 +11,13 @@ constexpr bool plays_in_terminal(bool x_display, bool streams_are_terminal) {
     return !x_display && streams_are_terminal;
 }
 
-// How long the terminal thread may wait for input before its next look at the frames: until the
-// next picture may be written (at most about 30 a second), or, while an Escape waits to be told
-// apart from a sequence, until that wait is over. Never less than 1 ms.
-int32_t terminal_read_wait_ms(int64_t now_ms, int64_t last_picture_ms, bool escape_pending,
-                              int64_t last_byte_ms);
+// How long the terminal thread may wait for input before its next look at the frames: while a
+// new frame waits, until the next picture may be written (at most about 30 a second); with none,
+// up to terminal_idle_wait_ms, since a builder pass ends the wait; while an Escape waits to be
+// told apart from a sequence, until that wait is over at the latest. Never less than 1 ms.
+inline constexpr int32_t terminal_idle_wait_ms = 1000;
+int32_t terminal_read_wait_ms(int64_t now_ms, int64_t last_picture_ms, bool frame_waiting,
+                              bool escape_pending, int64_t last_byte_ms);
 
 // Takes the terminal and runs its loop on the calling thread; returns only when the terminal
 // cannot be taken (nothing has changed then). Otherwise the process ends through the shutdown
