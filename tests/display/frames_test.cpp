@@ -5,6 +5,7 @@
 #include "runtime/display/frames.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <set>
@@ -199,17 +200,23 @@ TEST_F(FrameBuilder, BlinkPhaseChangeRedrawsBlinkingCellsAndTheCursorCell) {
     cell(6, 20) = {'P', 0x0F};
     page().row = 10;
     page().column = 30;
+    page().cursor_visible = 1;
     build_frame();
     flip_blink_phase();
-    // The hidden cursor's cell follows the phase too; the plain cell does not.
+    // The shown cursor's cell follows the phase too; the plain cell does not.
     EXPECT_EQ(redrawn_by_next_pass(), (CellSet{{5, 20}, {9, 29}}));
     flip_blink_phase();
     EXPECT_EQ(redrawn_by_next_pass(), (CellSet{{5, 20}, {9, 29}}));
     EXPECT_TRUE(redrawn_by_next_pass().empty());
+    // A hidden cursor's cell looks the same in both phases.
+    page().cursor_visible = 0;
+    flip_blink_phase();
+    EXPECT_EQ(redrawn_by_next_pass(), (CellSet{{5, 20}}));
 }
 
 TEST_F(FrameBuilder, MovingTheCursorRedrawsTheOldAndTheNewCell) {
     page().cursor_visible = 1;
+    frame_exchange().blink_ticks.store(8);  // phase 1: the cursor is painted
     page().row = 3;
     page().column = 4;
     build_frame();
@@ -320,6 +327,97 @@ TEST_F(FrameBuilder, OldestReadyFrameIsOverwrittenWhenNoSlotIsFree) {
     std::sort(serials.begin(), serials.end());
     EXPECT_EQ(serials, (std::vector<int64_t>{on_screen, oldest_ready + 1, 4}));
     EXPECT_TRUE(newest_frame_matches_page(0));
+}
+
+// The 10x4 text of a frame whose cursor is painted at column 2, row 1, with a blinking cell at
+// column 7, row 3.
+FrameText small_text() {
+    FrameText text;
+    text.columns = 10;
+    text.rows = 4;
+    text.capacity = 40;
+    text.cells.reset(new TextCell[40]);
+    std::fill(text.cells.get(), text.cells.get() + 40, blank_cell);
+    text.cells[3 * 10 + 7] = {'*', 0x8E};
+    for (uint32_t i = 0; i < 16; ++i) text.palette[i] = 0xFF000000u | (i * 0x111111u);
+    text.blink_phase = 1;
+    text.cursor_column = 2;
+    text.cursor_row = 1;
+    text.cursor_visible = true;
+    text.cursor_lines = {14, 15};
+    return text;
+}
+
+TEST(ChangedCells, BoundTheCellsWhosePicturesDiffer) {
+    struct Case {
+        const char* what;
+        void (*change)(FrameText& before, FrameText& after);
+        CellRectangle expected;
+    };
+    using enum CellChange;
+    static const auto cases = std::to_array<Case>({
+        {"nothing", [](FrameText&, FrameText&) {}, {none, 0, 0, -1, -1}},
+        {"one cell", [](FrameText&, FrameText& a) { a.cells[1 * 10 + 4].character = 'x'; },
+         {cells, 4, 1, 4, 1}},
+        {"an attribute alone", [](FrameText&, FrameText& a) { a.cells[0].attribute = 0x70; },
+         {cells, 0, 0, 0, 0}},
+        {"two cells span a rectangle",
+         [](FrameText&, FrameText& a) {
+             a.cells[0 * 10 + 8].character = 'x';
+             a.cells[2 * 10 + 1].character = 'y';
+         },
+         {cells, 1, 0, 8, 2}},
+        {"cursor moves", [](FrameText&, FrameText& a) { a.cursor_column = 5, a.cursor_row = 2; },
+         {cells, 2, 1, 5, 2}},
+        {"cursor moves in the phase it is not painted",
+         [](FrameText& b, FrameText& a) {
+             b.blink_phase = a.blink_phase = 0;
+             b.cells[3 * 10 + 7].attribute = a.cells[3 * 10 + 7].attribute = 0x0E;
+             a.cursor_column = 5;
+         },
+         {none, 0, 0, -1, -1}},
+        {"cursor hidden", [](FrameText&, FrameText& a) { a.cursor_visible = false; },
+         {cells, 2, 1, 2, 1}},
+        {"cursor lines", [](FrameText&, FrameText& a) { a.cursor_lines = {0, 15}; },
+         {cells, 2, 1, 2, 1}},
+        {"cursor lines emptied", [](FrameText&, FrameText& a) { a.cursor_lines = {0, -1}; },
+         {cells, 2, 1, 2, 1}},
+        {"blink phase: the blinking cell and the cursor",
+         [](FrameText&, FrameText& a) { a.blink_phase = 0; }, {cells, 2, 1, 7, 3}},
+        {"blink phase with the cursor hidden",
+         [](FrameText& b, FrameText& a) {
+             b.cursor_visible = a.cursor_visible = false;
+             a.blink_phase = 0;
+         },
+         {cells, 7, 3, 7, 3}},
+        {"blink phase with the cursor off the page",
+         [](FrameText& b, FrameText& a) {
+             b.cursor_row = a.cursor_row = 4;
+             b.cells[3 * 10 + 7].attribute = a.cells[3 * 10 + 7].attribute = 0x0E;
+             a.blink_phase = 0;
+         },
+         {none, 0, 0, -1, -1}},
+        {"palette", [](FrameText&, FrameText& a) { a.palette[15] = 0xFFFFFFFEu; },
+         {whole, 0, 0, 9, 3}},
+        {"size", [](FrameText&, FrameText& a) { a.columns = 8, a.rows = 5; },
+         {whole, 0, 0, 7, 4}},
+        {"cell height", [](FrameText&, FrameText& a) { a.cell_height = 14; }, {whole, 0, 0, 9, 3}},
+        {"earlier frame without text", [](FrameText& b, FrameText&) { b.columns = 0; },
+         {whole, 0, 0, 9, 3}},
+        {"later frame without text", [](FrameText&, FrameText& a) { a.columns = 0; },
+         {whole, 0, 0, -1, -1}},
+    });
+    for (const Case& c : cases) {
+        FrameText before = small_text();
+        FrameText after = small_text();
+        c.change(before, after);
+        const CellRectangle got = changed_cells(before, after);
+        EXPECT_EQ(got.change, c.expected.change) << c.what;
+        EXPECT_EQ((std::array{got.first_column, got.first_row, got.last_column, got.last_row}),
+                  (std::array{c.expected.first_column, c.expected.first_row,
+                              c.expected.last_column, c.expected.last_row}))
+            << c.what;
+    }
 }
 
 TEST(FramePresenterChoice, NewestReadyFrameGoesOnScreenAndOlderOnesAreFreed) {
