@@ -104,6 +104,7 @@ const DisplayFrame* previous_frame() {
 bool reserve_pixels(DisplayFrame& slot, int32_t width, int32_t height) {
     const int64_t bytes = int64_t{width} * height * 4;
     if (slot.capacity < bytes) {
+        slot.drawn_for_invalidations = -1;
         slot.pixels.reset();
         slot.capacity = 0;
         slot.pixels.reset(new (std::nothrow) uint32_t[static_cast<size_t>(bytes / 4)]);
@@ -139,6 +140,18 @@ void record_frame_text(DisplayFrame& slot, const Image& page, const TextCell* dr
     text.cursor_visible = now.cursor_visible;
     text.cursor_lines = now.cursor_lines;
     text.cell_height = canvas.font->cell_height;
+}
+
+// Whether the slot's own pixels are a complete picture the new frame can be drawn over: the
+// same size and font, the same 16 colours, and no invalidation since they were drawn.
+bool own_picture_usable(const DisplayFrame& slot, int32_t frame_width, int32_t frame_height,
+                        int32_t columns, int32_t rows, const FontShape& font,
+                        const uint32_t* palette, int64_t invalidations) {
+    const FrameText& text = slot.text;
+    return slot.drawn_for_invalidations == invalidations && slot.pixels != nullptr &&
+           slot.width == frame_width && slot.height == frame_height && text.columns == columns &&
+           text.rows == rows && text.cell_height == font.cell_height &&
+           std::memcmp(text.palette.data(), palette, sizeof(text.palette)) == 0;
 }
 
 // Steps 5-15 of a pass for a claimed slot; false when the pass is to be abandoned.
@@ -198,16 +211,23 @@ bool draw_page_into(DisplayFrame& slot) {
     if (!compare || blink_changed || cursor_moved) changed = true;
     if (!changed) return false;
 
+    // The claimed slot's own picture, when it has one, needs only the cells that differ from
+    // what it shows; otherwise the newest frame's pixels are copied and the cells that differ
+    // from the builder's last pass redrawn, or the page is drawn in full.
+    const bool own_picture = own_picture_usable(slot, frame_width, frame_height, columns, rows,
+                                                *font, builder.palette_copy.data(), invalidations);
     if (!reserve_pixels(slot, frame_width, frame_height)) {
         // cell_copy may already hold this pass's reallocation with no frame drawn from it.
         builder.valid_for_invalidations = -1;
         return false;
     }
-    // The newest frame's pixels are copied and the cells whose picture differs from the
-    // builder's last pass redrawn, or the page is drawn in full.
+    slot.drawn_for_invalidations = -1;  // until this pass completes the picture
     const TextCell* before_cells = nullptr;
     BlinkAndCursor before;
-    if (compare) {
+    if (own_picture) {
+        before_cells = slot.text.cells.get();
+        before = blink_and_cursor(slot.text);
+    } else if (compare) {
         const DisplayFrame* previous = previous_frame();
         if (previous == nullptr) {
             show_alert("Text Screen Update: Failed to locate previous frame's data for comparison");
@@ -246,6 +266,7 @@ bool draw_page_into(DisplayFrame& slot) {
     record_frame_text(slot, *page, copy, canvas, now);
     builder.drawn = now;
     builder.valid_for_invalidations = invalidations;
+    slot.drawn_for_invalidations = invalidations;
     return true;
 }
 
@@ -262,6 +283,7 @@ void reset_frame_slots() {
         slot.height = 0;
         slot.capacity = 0;
         slot.text = FrameText{};
+        slot.drawn_for_invalidations = -1;
     }
     exchange.next_frame_serial.store(1);
     exchange.latest_frame_serial.store(0);

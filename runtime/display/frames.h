@@ -2,7 +2,7 @@
 // builder to the presenter through three slots without a lock.
 //
 // Pipeline: visible page (cells, palette, cursor) -> build_frame (redraws only the cells whose
-// picture changed) -> a `ready` slot -> take_frame_for_display on the window
+// picture changed, over the slot's own earlier picture when it has one) -> a `ready` slot -> take_frame_for_display on the window
 // thread (`on_screen`) -> texture -> window.
 //
 // Frames are built by the housekeeping thread while automatic display is on, or by the program

@@ -1,7 +1,7 @@
 // The frame builder and the slot hand-over, single-threaded on the real text screen (page 0,
-// 80x25, font 16). Which cells a pass redrew is found by painting the previous frame with a
-// marker colour first: the new frame starts as a copy of it, so every pixel that no longer holds
-// the marker belongs to a cell the pass drew.
+// 80x25, font 16). Which cells a pass redrew is found by painting every slot's pixels with a
+// marker colour first: a new frame starts from its slot's own pixels or a copy of the previous
+// frame's, so every pixel that no longer holds the marker belongs to a cell the pass drew.
 #include "runtime/display/frames.h"
 
 #include <algorithm>
@@ -112,12 +112,11 @@ protected:
         return testing::AssertionSuccess();
     }
 
-    // One pass after painting the newest frame with the marker; the cells it drew.
+    // One pass after painting every slot's pixels with the marker; the cells it drew.
     CellSet redrawn_by_next_pass() {
-        const int32_t previous = newest_slot(false);
-        if (previous >= 0) {
-            DisplayFrame& frame = frame_exchange().slots[previous];
-            std::fill(frame.pixels.get(), frame.pixels.get() + frame.width * frame.height, marker);
+        for (DisplayFrame& frame : frame_exchange().slots) {
+            if (frame.pixels)
+                std::fill(frame.pixels.get(), frame.pixels.get() + frame.width * frame.height, marker);
         }
         const int64_t before = newest_frame_serial();
         build_frame();
@@ -293,7 +292,11 @@ TEST_F(FrameBuilder, InvalidationDuringAPassMakesTheNextPassRedrawEverything) {
 
 TEST_F(FrameBuilder, MissingPreviousFrameIsReportedAndTheFrameDrawnInFull) {
     build_frame();
-    for (DisplayFrame& slot : frame_exchange().slots) slot.state.store(FrameState::free);
+    // Every slot free, and none with a picture of its own to draw over (as if reallocated).
+    for (DisplayFrame& slot : frame_exchange().slots) {
+        slot.state.store(FrameState::free);
+        slot.drawn_for_invalidations = -1;
+    }
     cell(0, 0) = {'Z', 0x07};
     build_frame();
     ASSERT_EQ(alerts.size(), 1u);
@@ -327,6 +330,157 @@ TEST_F(FrameBuilder, OldestReadyFrameIsOverwrittenWhenNoSlotIsFree) {
     std::sort(serials.begin(), serials.end());
     EXPECT_EQ(serials, (std::vector<int64_t>{on_screen, oldest_ready + 1, 4}));
     EXPECT_TRUE(newest_frame_matches_page(0));
+}
+
+TEST_F(FrameBuilder, AReusedSlotRedrawsWhatDiffersFromItsOwnPicture) {
+    // The window never takes a frame: three ready frames, then the oldest one is drawn over.
+    build_frame();
+    cell(0, 0) = {'1', 0x07};
+    build_frame();
+    cell(0, 1) = {'2', 0x07};
+    build_frame();
+    cell(0, 2) = {'3', 0x07};
+    // The first frame's picture lacks all three, not only the change since the last pass.
+    EXPECT_EQ(redrawn_by_next_pass(), (CellSet{{0, 0}, {0, 1}, {0, 2}}));
+    // A picture drawn before an invalidation is not drawn over.
+    invalidate_frame_comparison();
+    cell(0, 3) = {'4', 0x07};
+    EXPECT_EQ(redrawn_by_next_pass().size(), 80u * 25u);
+    EXPECT_TRUE(alerts.empty());
+}
+
+FrameText copy_of(const FrameText& text) {
+    FrameText copy;
+    const int32_t count = text.columns * text.rows;
+    copy.cells.reset(new TextCell[static_cast<size_t>(std::max(count, 1))]);
+    std::copy(text.cells.get(), text.cells.get() + count, copy.cells.get());
+    copy.columns = text.columns;
+    copy.rows = text.rows;
+    copy.capacity = count;
+    copy.palette = text.palette;
+    copy.blink_phase = text.blink_phase;
+    copy.cursor_column = text.cursor_column;
+    copy.cursor_row = text.cursor_row;
+    copy.cursor_visible = text.cursor_visible;
+    copy.cursor_lines = text.cursor_lines;
+    copy.cell_height = text.cell_height;
+    return copy;
+}
+
+// Success when every pixel that differs between two frames lies in a cell of `changed`.
+testing::AssertionResult changes_inside(const std::vector<uint32_t>& before, const uint32_t* after,
+                                        const CellRectangle& changed) {
+    if (changed.change == CellChange::whole) return testing::AssertionSuccess();
+    for (int32_t y = 0; y < 400; ++y)
+        for (int32_t x = 0; x < 640; ++x) {
+            const size_t i = static_cast<size_t>(y) * 640 + x;
+            const int32_t column = x / 8, row = y / 16;
+            const bool inside = changed.change == CellChange::cells &&
+                                column >= changed.first_column && column <= changed.last_column &&
+                                row >= changed.first_row && row <= changed.last_row;
+            if (before[i] != after[i] && !inside)
+                return testing::AssertionFailure() << "cell " << row << "," << column << " changed";
+        }
+    return testing::AssertionSuccess();
+}
+
+TEST_F(FrameBuilder, EveryFrameIsTheFullPictureOfItsPage) {
+    // Each step changes the page, then one pass runs; the presenter takes the frames or falls
+    // behind, so passes draw over their slot's own older picture, over a copy of the newest
+    // frame, or in full. Whichever way, a new frame must be the page drawn from scratch, and the
+    // change from the frame before it must lie inside changed_cells of their texts.
+    struct Step {
+        const char* what;
+        void (*change)(Image& page);
+        bool flip_phase;
+        bool presenter_takes;
+        bool new_frame;
+    };
+    static const auto steps = std::to_array<Step>({
+        {"first frame: text, a blinking cell, the cursor shown",
+         [](Image& p) {
+             p.cells[0] = {'T', 0x1E};
+             p.cells[5 * 80 + 20] = {'B', 0x8F};
+             p.cursor_visible = 1;
+             p.row = 4;
+             p.column = 6;
+         },
+         false, false, true},
+        {"a cell written", [](Image& p) { p.cells[1 * 80 + 1] = {'x', 0x07}; }, false, false, true},
+        {"another cell written", [](Image& p) { p.cells[2 * 80 + 2] = {'y', 0x4E}; }, false, false,
+         true},
+        {"phase turns: blinking cell and cursor", [](Image&) {}, true, false, true},
+        {"cursor moves", [](Image& p) { p.row = 11, p.column = 41; }, false, true, true},
+        {"cursor hidden with a cell written",
+         [](Image& p) {
+             p.cursor_visible = 0;
+             p.cells[4 * 80 + 4] = {'z', 0x07};
+         },
+         false, true, true},
+        {"phase turns back", [](Image&) {}, true, true, true},
+        {"cursor shown as a block as the phase turns",
+         [](Image& p) {
+             p.cursor_visible = 1;
+             p.cursor_start = 0;
+             p.cursor_stop = 15;
+         },
+         true, false, true},
+        {"a cell written back as it was", [](Image& p) { p.cells[1 * 80 + 1] = {' ', 0x07}; },
+         false, false, true},
+        {"a palette entry past the text colours changed",
+         [](Image& p) { p.palette[200] = 0xFF010203u; }, false, false, true},
+        {"a text colour changed", [](Image& p) { p.palette[1] = 0xFF204060u; }, false, false,
+         true},
+        {"invalidation", [](Image&) { invalidate_frame_comparison(); }, false, true, true},
+        {"nothing changed", [](Image&) {}, false, true, false},
+        {"blinking cell cleared, cursor hidden",
+         [](Image& p) {
+             p.cells[5 * 80 + 20] = {'B', 0x0F};
+             p.cursor_visible = 0;
+         },
+         false, false, true},
+        {"phase turns with nothing that blinks", [](Image&) {}, true, false, true},
+        {"cursor shown as the phase turns", [](Image& p) { p.cursor_visible = 1; }, true, false,
+         true},
+        {"cursor moves under a pending line break",
+         [](Image& p) {
+             p.row = 7;
+             p.column = 80;
+             p.wrap_state = 2;
+         },
+         false, false, true},
+    });
+    std::vector<uint32_t> previous_pixels;
+    FrameText previous_text;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const int64_t frame_before = newest_frame_serial();
+        const int64_t latest_before = frame_exchange().latest_frame_serial.load();
+        step.change(page());
+        if (step.flip_phase) flip_blink_phase();
+        build_frame();
+        if (step.presenter_takes) take_frame_for_display();
+        EXPECT_GT(frame_exchange().latest_frame_serial.load(), latest_before);
+        ASSERT_EQ(newest_frame_serial() > frame_before, step.new_frame);
+        const DisplayFrame& frame = frame_exchange().slots[newest_slot(false)];
+        const int32_t phase = blink_phase_of(frame_exchange().blink_ticks.load());
+        if (step.new_frame) {
+            EXPECT_TRUE(newest_frame_matches_page(phase));
+        } else {
+            EXPECT_EQ(frame.pixels.get() == nullptr ? std::vector<uint32_t>{}
+                                                    : std::vector<uint32_t>(frame.pixels.get(),
+                                                                            frame.pixels.get() + 640 * 400),
+                      reference_frame(phase))
+                << "the frame kept also shows the page in the new phase";
+        }
+        if (!previous_pixels.empty()) {
+            EXPECT_TRUE(changes_inside(previous_pixels, frame.pixels.get(),
+                                       changed_cells(previous_text, frame.text)));
+        }
+        previous_pixels.assign(frame.pixels.get(), frame.pixels.get() + 640 * 400);
+        previous_text = copy_of(frame.text);
+    }
+    EXPECT_TRUE(alerts.empty());
 }
 
 // The 10x4 text of a frame whose cursor is painted at column 2, row 1, with a blinking cell at
