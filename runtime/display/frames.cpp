@@ -29,7 +29,8 @@ struct FrameBuilderState {
     // by that pass's end.
     int64_t valid_for_invalidations = -1;
     // The blink phase and cursor the newest frame's picture shows its cells under (one phase
-    // drives blinking characters and the cursor).
+    // drives blinking characters and the cursor). A pass abandoned at a blink change that shows
+    // nowhere takes the new ones: the picture is the same under both.
     BlinkAndCursor drawn{};
 };
 
@@ -142,6 +143,19 @@ void record_frame_text(DisplayFrame& slot, const Image& page, const TextCell* dr
     text.cell_height = canvas.font->cell_height;
 }
 
+// Whether some cell of the page looks different under `now` than the same cells under `then`:
+// a blink phase change shows only on blinking cells and a painted cursor.
+bool blink_change_shows(const TextCell* cells, int32_t columns, int32_t rows,
+                        const BlinkAndCursor& then, const BlinkAndCursor& now) {
+    for (int32_t row = 0; row < rows; ++row) {
+        for (int32_t column = 0; column < columns; ++column) {
+            const TextCell cell = cells[static_cast<size_t>(row) * columns + column];
+            if (cell_looks_different(cell, then, cell, now, column, row)) return true;
+        }
+    }
+    return false;
+}
+
 // Whether the slot's own pixels are a complete picture the new frame can be drawn over: the
 // same size and font, the same 16 colours, and no invalidation since they were drawn.
 bool own_picture_usable(const DisplayFrame& slot, int32_t frame_width, int32_t frame_height,
@@ -208,7 +222,17 @@ bool draw_page_into(DisplayFrame& slot) {
     const bool cursor_moved = now.cursor_column != builder.drawn.cursor_column ||
                               now.cursor_row != builder.drawn.cursor_row;
     const bool blink_changed = now.blink_phase != builder.drawn.blink_phase;
-    if (!compare || blink_changed || cursor_moved) changed = true;
+    if (!compare || cursor_moved) changed = true;
+    if (!changed && blink_changed) {
+        if (!blink_change_shows(copy, columns, rows, builder.drawn, now)) {
+            // The newest frame is also the picture under the new phase and cursor. Remembering
+            // them keeps the next turn a change: a cursor shown meanwhile is painted then, where
+            // the old phase would compare equal to it.
+            builder.drawn = now;
+            return false;
+        }
+        changed = true;
+    }
     if (!changed) return false;
 
     // The claimed slot's own picture, when it has one, needs only the cells that differ from

@@ -25,8 +25,8 @@ struct Image;
 void reset_frame_slots();
 
 // One builder pass: claims a slot, redraws the cells whose picture changed (all of them when
-// comparison is not possible) and marks it ready, or gives the slot back when nothing changed.
-// Either way latest_frame_serial advances.
+// comparison is not possible) and marks it ready, or gives the slot back when nothing changed
+// that shows. Either way latest_frame_serial advances.
 void build_frame();
 
 // Explicit display: builds a frame of the page as it is now and leaves automatic display off.

@@ -439,7 +439,7 @@ TEST_F(FrameBuilder, EveryFrameIsTheFullPictureOfItsPage) {
              p.cursor_visible = 0;
          },
          false, false, true},
-        {"phase turns with nothing that blinks", [](Image&) {}, true, false, true},
+        {"phase turns with nothing that blinks", [](Image&) {}, true, false, false},
         {"cursor shown as the phase turns", [](Image& p) { p.cursor_visible = 1; }, true, false,
          true},
         {"cursor moves under a pending line break",
@@ -481,6 +481,44 @@ TEST_F(FrameBuilder, EveryFrameIsTheFullPictureOfItsPage) {
         previous_text = copy_of(frame.text);
     }
     EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(FrameBuilder, APhaseTurnThatShowsNowhereMakesNoFrameYetALaterCursorBlinks) {
+    // No blinking cell, and the cursor shown only in phase 0, where it is not painted: the turn
+    // to phase 1 with the cursor hidden meanwhile changes no pixel.
+    page().cursor_visible = 1;
+    print_text("Press any key");
+    build_frame();
+    const int64_t frame_serial = newest_frame_serial();
+    page().cursor_visible = 0;
+    flip_blink_phase();  // phase 1
+    const int64_t latest = frame_exchange().latest_frame_serial.load();
+    build_frame();
+    EXPECT_EQ(newest_frame_serial(), frame_serial) << "no frame for the turn";
+    EXPECT_GT(frame_exchange().latest_frame_serial.load(), latest) << "the presenter repaints";
+    int32_t free_slots = 0;
+    for (const DisplayFrame& slot : frame_exchange().slots)
+        free_slots += slot.state.load() == FrameState::free;
+    EXPECT_EQ(free_slots, 2) << "the slot is given back";
+
+    // Shown again, in the same place, with a change elsewhere: the frame paints it in phase 1,
+    // and it blinks from then on.
+    page().cursor_visible = 1;
+    cell(2, 0) = {'!', 0x07};
+    build_frame();
+    for (int32_t turn = 0; turn < 4; ++turn) {
+        const int32_t phase = blink_phase_of(frame_exchange().blink_ticks.load());
+        EXPECT_TRUE(newest_frame_matches_page(phase)) << "turn " << turn;
+        if (phase == 1) {
+            const DisplayFrame& frame = frame_exchange().slots[newest_slot(false)];
+            const int32_t x = (page().column - 1) * 8, y = (page().row - 1) * 16 + 14;
+            EXPECT_EQ(frame.pixels[static_cast<size_t>(y) * 640 + x], 0xFFAAAAAAu)
+                << "the cursor's line, turn " << turn;
+        }
+        flip_blink_phase();
+        build_frame();
+    }
+    EXPECT_GT(newest_frame_serial(), frame_serial);
 }
 
 // The 10x4 text of a frame whose cursor is painted at column 2, row 1, with a blinking cell at
