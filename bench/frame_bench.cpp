@@ -1,7 +1,7 @@
 // The frame builder's passes over the turn screen as the player sees it while typing: the full
 // pass of a first frame, the pass after the countdown's 11 cells changed, the pass that finds
 // nothing changed and gives its slot back, and the pass at a change of the blink phase (which
-// redraws the cursor cell and blinking characters).
+// on this screen, with nothing blinking and the cursor hidden, gives its slot back too).
 //
 // After every pass the presenter's choice runs as the window thread's does (it presents about
 // twice per frame built, so it takes every frame): the builder then alternates between two
@@ -125,7 +125,7 @@ void build_frame_blink_phase(benchmark::State& state) {
         present(true);
     }
     watch.report(state);
-    check_pass(state, true);
+    check_pass(state, false);
 }
 BENCHMARK(build_frame_blink_phase);
 

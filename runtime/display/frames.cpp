@@ -1,5 +1,6 @@
 #include "runtime/display/frames.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -27,9 +28,10 @@ struct FrameBuilderState {
     // A count rather than a flag, so an invalidation made while a pass runs is not overwritten
     // by that pass's end.
     int64_t valid_for_invalidations = -1;
-    int32_t previous_blink_phase = 0;  // one phase drives blinking characters and the cursor
-    int32_t previous_cursor_column = -1;
-    int32_t previous_cursor_row = -1;
+    // The blink phase and cursor the newest frame's picture shows its cells under (one phase
+    // drives blinking characters and the cursor). A pass abandoned at a blink change that shows
+    // nowhere takes the new ones: the picture is the same under both.
+    BlinkAndCursor drawn{};
 };
 
 FrameExchange exchange;
@@ -109,6 +111,7 @@ const DisplayFrame* previous_frame() {
 bool reserve_pixels(DisplayFrame& slot, int32_t width, int32_t height) {
     const int64_t bytes = int64_t{width} * height * 4;
     if (slot.capacity < bytes) {
+        slot.drawn_for_invalidations = -1;
         slot.pixels.reset();
         slot.capacity = 0;
         slot.pixels.reset(new (std::nothrow) uint32_t[static_cast<size_t>(bytes / 4)]);
@@ -123,8 +126,7 @@ bool reserve_pixels(DisplayFrame& slot, int32_t width, int32_t height) {
 // Keeps the cells the frame was drawn from beside its pixels, for a presenter that writes text.
 // Without memory for them the frame simply carries no text.
 void record_frame_text(DisplayFrame& slot, const Image& page, const TextCell* drawn,
-                       const CellCanvas& canvas, int32_t blink_phase, int32_t cursor_column,
-                       int32_t cursor_row) {
+                       const CellCanvas& canvas, const BlinkAndCursor& now) {
     FrameText& text = slot.text;
     const int32_t count = int32_t{page.width} * page.height;
     if (text.capacity < count) {
@@ -139,12 +141,37 @@ void record_frame_text(DisplayFrame& slot, const Image& page, const TextCell* dr
     text.columns = page.width;
     text.rows = page.height;
     std::memcpy(text.palette.data(), canvas.palette, sizeof(text.palette));
-    text.blink_phase = blink_phase;
-    text.cursor_column = cursor_column;
-    text.cursor_row = cursor_row;
-    text.cursor_visible = canvas.cursor_visible;
-    text.cursor_lines = canvas.cursor;
+    text.blink_phase = now.blink_phase;
+    text.cursor_column = now.cursor_column;
+    text.cursor_row = now.cursor_row;
+    text.cursor_visible = now.cursor_visible;
+    text.cursor_lines = now.cursor_lines;
     text.cell_height = canvas.font->cell_height;
+}
+
+// Whether some cell of the page looks different under `now` than the same cells under `then`:
+// a blink phase change shows only on blinking cells and a painted cursor.
+bool blink_change_shows(const TextCell* cells, int32_t columns, int32_t rows,
+                        const BlinkAndCursor& then, const BlinkAndCursor& now) {
+    for (int32_t row = 0; row < rows; ++row) {
+        for (int32_t column = 0; column < columns; ++column) {
+            const TextCell cell = cells[static_cast<size_t>(row) * columns + column];
+            if (cell_looks_different(cell, then, cell, now, column, row)) return true;
+        }
+    }
+    return false;
+}
+
+// Whether the slot's own pixels are a complete picture the new frame can be drawn over: the
+// same size and font, the same 16 colours, and no invalidation since they were drawn.
+bool own_picture_usable(const DisplayFrame& slot, int32_t frame_width, int32_t frame_height,
+                        int32_t columns, int32_t rows, const FontShape& font,
+                        const uint32_t* palette, int64_t invalidations) {
+    const FrameText& text = slot.text;
+    return slot.drawn_for_invalidations == invalidations && slot.pixels != nullptr &&
+           slot.width == frame_width && slot.height == frame_height && text.columns == columns &&
+           text.rows == rows && text.cell_height == font.cell_height &&
+           std::memcmp(text.palette.data(), palette, sizeof(text.palette)) == 0;
 }
 
 // Steps 5-15 of a pass for a claimed slot; false when the pass is to be abandoned.
@@ -188,35 +215,59 @@ bool draw_page_into(DisplayFrame& slot) {
     TextCell* copy = builder.cell_copy.get();
     if (compare && std::memcmp(cells, copy, cell_bytes) != 0) changed = true;
 
-    const int32_t blink_phase = blink_phase_of(exchange.blink_ticks.load());
-    int32_t cursor_column = page->column - 1;
-    int32_t cursor_row = page->row - 1;
-    if (page->wrap_state == 2 && cursor_row < rows - 1) {
-        cursor_row += 1;
-        cursor_column = 0;
+    BlinkAndCursor now;
+    now.blink_phase = blink_phase_of(exchange.blink_ticks.load());
+    now.cursor_column = page->column - 1;
+    now.cursor_row = page->row - 1;
+    if (page->wrap_state == 2 && now.cursor_row < rows - 1) {
+        now.cursor_row += 1;
+        now.cursor_column = 0;
     }
-    const bool cursor_moved = cursor_column != builder.previous_cursor_column ||
-                              cursor_row != builder.previous_cursor_row;
-    const bool blink_changed = blink_phase != builder.previous_blink_phase;
-    if (!compare || blink_changed || cursor_moved) changed = true;
+    now.cursor_visible = page->cursor_visible != 0;
+    now.cursor_lines = cursor_lines(page->cursor_start, page->cursor_stop, font->cell_height);
+    const bool cursor_moved = now.cursor_column != builder.drawn.cursor_column ||
+                              now.cursor_row != builder.drawn.cursor_row;
+    const bool blink_changed = now.blink_phase != builder.drawn.blink_phase;
+    if (!compare || cursor_moved) changed = true;
+    if (!changed && blink_changed) {
+        if (!blink_change_shows(copy, columns, rows, builder.drawn, now)) {
+            // The newest frame is also the picture under the new phase and cursor. Remembering
+            // them keeps the next turn a change: a cursor shown meanwhile is painted then, where
+            // the old phase would compare equal to it.
+            builder.drawn = now;
+            return false;
+        }
+        changed = true;
+    }
     if (!changed) return false;
 
+    // The claimed slot's own picture, when it has one, needs only the cells that differ from
+    // what it shows; otherwise the newest frame's pixels are copied and the cells that differ
+    // from the builder's last pass redrawn, or the page is drawn in full.
+    const bool own_picture = own_picture_usable(slot, frame_width, frame_height, columns, rows,
+                                                *font, builder.palette_copy.data(), invalidations);
     if (!reserve_pixels(slot, frame_width, frame_height)) {
         // cell_copy may already hold this pass's reallocation with no frame drawn from it.
         builder.valid_for_invalidations = -1;
         return false;
     }
-    if (compare) {
+    slot.drawn_for_invalidations = -1;  // until this pass completes the picture
+    const TextCell* before_cells = nullptr;
+    BlinkAndCursor before;
+    if (own_picture) {
+        before_cells = slot.text.cells.get();
+        before = blink_and_cursor(slot.text);
+    } else if (compare) {
         const DisplayFrame* previous = previous_frame();
         if (previous == nullptr) {
             show_alert("Text Screen Update: Failed to locate previous frame's data for comparison");
-            compare = false;
-        } else if (previous->width != frame_width || previous->height != frame_height) {
-            compare = false;  // nothing to start from at this size: draw in full
-        } else {
+        } else if (previous->width == frame_width && previous->height == frame_height) {
             std::memcpy(slot.pixels.get(), previous->pixels.get(),
                         static_cast<size_t>(frame_width) * frame_height * 4);
+            before_cells = copy;
+            before = builder.drawn;
         }
+        // A previous frame of another size leaves nothing to start from: draw in full.
     }
 
     const CellCanvas canvas{
@@ -224,35 +275,28 @@ bool draw_page_into(DisplayFrame& slot) {
         frame_width,
         font,
         builder.palette_copy.data(),
-        page->cursor_visible != 0,
-        cursor_lines(page->cursor_start, page->cursor_stop, font->cell_height),
+        now.cursor_visible,
+        now.cursor_lines,
     };
-    const int32_t previous_column = builder.previous_cursor_column;
-    const int32_t previous_row = builder.previous_cursor_row;
     for (int32_t row = 0; row < rows; ++row) {
         for (int32_t column = 0; column < columns; ++column) {
             const size_t index = static_cast<size_t>(row) * columns + column;
             // One read of the page cell: the program thread may be writing it meanwhile.
             const TextCell cell = cells[index];
-            const bool is_cursor_cell = column == cursor_column && row == cursor_row;
-            if (compare && cell.character == copy[index].character &&
-                cell.attribute == copy[index].attribute) {
-                const bool blinking = (cell.attribute & 0x80u) != 0 && blink_changed;
-                const bool cursor_here = is_cursor_cell && (blink_changed || cursor_moved);
-                const bool cursor_left =
-                    cursor_moved && column == previous_column && row == previous_row;
-                if (!blinking && !cursor_here && !cursor_left) continue;
-            }
+            const bool redraw = before_cells == nullptr ||
+                                cell_looks_different(before_cells[index], before, cell, now,
+                                                     column, row);
             copy[index] = cell;
-            draw_cell(canvas, column * font->cell_width, row * font->cell_height,
-                      cell.character, cell.attribute, is_cursor_cell, blink_phase);
+            if (!redraw) continue;
+            draw_cell(canvas, column * font->cell_width, row * font->cell_height, cell.character,
+                      cell.attribute, column == now.cursor_column && row == now.cursor_row,
+                      now.blink_phase);
         }
     }
-    record_frame_text(slot, *page, copy, canvas, blink_phase, cursor_column, cursor_row);
-    builder.previous_blink_phase = blink_phase;
-    builder.previous_cursor_column = cursor_column;
-    builder.previous_cursor_row = cursor_row;
+    record_frame_text(slot, *page, copy, canvas, now);
+    builder.drawn = now;
     builder.valid_for_invalidations = invalidations;
+    slot.drawn_for_invalidations = invalidations;
     return true;
 }
 
@@ -269,6 +313,7 @@ void reset_frame_slots() {
         slot.height = 0;
         slot.capacity = 0;
         slot.text = FrameText{};
+        slot.drawn_for_invalidations = -1;
     }
     exchange.next_frame_serial.store(1);
     exchange.latest_frame_serial.store(0);
@@ -282,9 +327,7 @@ void reset_frame_slots() {
     builder.palette_copy.fill(0);
     builder.invalidations.store(0);
     builder.valid_for_invalidations = -1;
-    builder.previous_blink_phase = 0;
-    builder.previous_cursor_column = -1;
-    builder.previous_cursor_row = -1;
+    builder.drawn = BlinkAndCursor{};
     page_source.store(visible_image);
 
     FrameBuilderHooks& hooks = frame_builder_hooks();
@@ -436,6 +479,59 @@ bool frame_waiting() {
         }
     }
     return false;
+}
+
+BlinkAndCursor blink_and_cursor(const FrameText& text) {
+    return BlinkAndCursor{text.blink_phase, text.cursor_column, text.cursor_row,
+                          text.cursor_visible, text.cursor_lines};
+}
+
+bool cell_looks_different(TextCell before, const BlinkAndCursor& then, TextCell after,
+                          const BlinkAndCursor& now, int32_t column, int32_t row) {
+    if (before.character != after.character || before.attribute != after.attribute) return true;
+    if ((after.attribute & 0x80u) != 0 && then.blink_phase != now.blink_phase) return true;
+    const bool cursor_then = column == then.cursor_column && row == then.cursor_row &&
+                             cursor_painted(then.cursor_visible, then.cursor_lines,
+                                            then.blink_phase);
+    const bool cursor_now = column == now.cursor_column && row == now.cursor_row &&
+                            cursor_painted(now.cursor_visible, now.cursor_lines, now.blink_phase);
+    if (cursor_then != cursor_now) return true;
+    return cursor_now && (then.cursor_lines.first_row != now.cursor_lines.first_row ||
+                          then.cursor_lines.last_row != now.cursor_lines.last_row);
+}
+
+CellRectangle changed_cells(const FrameText& before, const FrameText& after) {
+    CellRectangle changed;
+    const bool comparable = before.columns > 0 && after.columns > 0 &&
+                            before.columns == after.columns && before.rows == after.rows &&
+                            before.cell_height == after.cell_height &&
+                            before.palette == after.palette;
+    if (!comparable) {
+        changed.change = CellChange::whole;
+        changed.last_column = after.columns - 1;
+        changed.last_row = after.columns > 0 ? after.rows - 1 : -1;
+        return changed;
+    }
+    const BlinkAndCursor then = blink_and_cursor(before);
+    const BlinkAndCursor now = blink_and_cursor(after);
+    changed.first_column = after.columns;
+    changed.first_row = after.rows;
+    for (int32_t row = 0; row < after.rows; ++row) {
+        for (int32_t column = 0; column < after.columns; ++column) {
+            const size_t index = static_cast<size_t>(row) * after.columns + column;
+            if (!cell_looks_different(before.cells[index], then, after.cells[index], now, column,
+                                      row)) {
+                continue;
+            }
+            changed.first_column = std::min(changed.first_column, column);
+            changed.last_column = std::max(changed.last_column, column);
+            changed.first_row = std::min(changed.first_row, row);
+            changed.last_row = std::max(changed.last_row, row);
+        }
+    }
+    if (changed.last_row < 0) return CellRectangle{};
+    changed.change = CellChange::cells;
+    return changed;
 }
 
 const FrameText& frame_text(int32_t slot) {

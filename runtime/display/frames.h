@@ -1,8 +1,8 @@
 // Display frames: the visible text page turned into 32-bit pixel snapshots, handed from the
 // builder to the presenter through three slots without a lock.
 //
-// Pipeline: visible page (cells, palette, cursor) -> build_frame (redraws only the cells that
-// changed since the previous frame) -> a `ready` slot -> take_frame_for_display on the window
+// Pipeline: visible page (cells, palette, cursor) -> build_frame (redraws only the cells whose
+// picture changed, over the slot's own earlier picture when it has one) -> a `ready` slot -> take_frame_for_display on the window
 // thread (`on_screen`) -> texture -> window.
 //
 // Frames are built by the housekeeping thread while automatic display is on, or by the program
@@ -24,9 +24,9 @@ struct Image;
 // values (freeing the pixel buffers), and fills the text screen's frame-builder hooks.
 void reset_frame_slots();
 
-// One builder pass: claims a slot, redraws the cells that changed since the previous frame (all
-// of them when comparison is not possible) and marks it ready, or gives the slot back when
-// nothing changed. Either way latest_frame_serial advances.
+// One builder pass: claims a slot, redraws the cells whose picture changed (all of them when
+// comparison is not possible) and marks it ready, or gives the slot back when nothing changed
+// that shows. Either way latest_frame_serial advances.
 void build_frame();
 
 // Explicit display: builds a frame of the page as it is now and leaves automatic display off.
@@ -98,6 +98,44 @@ struct FrameText {
 
 // The text of a frame the presenter has taken; like its pixels, it stays until a later take.
 const FrameText& frame_text(int32_t slot);
+
+// What a frame draws every cell with besides the cell's own character and attribute (the
+// palette and the font aside, which decide whether two frames can be compared at all).
+struct BlinkAndCursor {
+    int32_t blink_phase = 0;
+    int32_t cursor_column = -1;  // 0-based; may lie off the page
+    int32_t cursor_row = -1;
+    bool cursor_visible = false;
+    CursorLines cursor_lines{};
+};
+BlinkAndCursor blink_and_cursor(const FrameText& text);
+
+// Whether the cell at (column, row) has other pixels drawn as `after` under `now` than drawn as
+// `before` under `then`, with the same palette and font: its character or attribute differs,
+// it blinks (attribute bit 7) and the phase differs, or the cursor is painted over it in one
+// and not the other, or with other lines. The builder redraws by this rule and changed_cells
+// measures by it.
+bool cell_looks_different(TextCell before, const BlinkAndCursor& then, TextCell after,
+                          const BlinkAndCursor& now, int32_t column, int32_t row);
+
+enum class CellChange : int32_t {
+    none = 0,   // every cell looks the same
+    cells = 1,  // only cells inside the rectangle may look different
+    whole = 2,  // the two cannot be compared (size, cell height, palette, a frame without text)
+};
+// A rectangle of cells, both ends included; for `whole` it spans the later frame's page, for
+// `none` it is empty (last < first).
+struct CellRectangle {
+    CellChange change = CellChange::none;
+    int32_t first_column = 0;
+    int32_t first_row = 0;
+    int32_t last_column = -1;
+    int32_t last_row = -1;
+};
+
+// The bounding rectangle of the cells whose pictures differ between two frames, from their
+// texts alone: what a presenter needs to send again instead of comparing pixels. Pure.
+CellRectangle changed_cells(const FrameText& before, const FrameText& after);
 
 // The slot on screen; -1 when none is.
 int32_t frame_on_screen();

@@ -130,7 +130,7 @@ void draw_cell(const CellCanvas& canvas, int32_t x, int32_t y, uint8_t character
         }
     }
 
-    if (canvas.cursor_visible && blink_phase == 1 && is_cursor_cell) {
+    if (is_cursor_cell && cursor_painted(canvas.cursor_visible, canvas.cursor, blink_phase)) {
         // The cursor ignores blinking: it always takes the attribute's own foreground colour.
         const uint32_t cursor_colour = canvas.palette[foreground_index];
         for (int32_t row = canvas.cursor.first_row; row <= canvas.cursor.last_row; ++row) {

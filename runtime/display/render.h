@@ -41,6 +41,12 @@ inline bool cursor_lines_empty(CursorLines lines) { return lines.last_row < line
 // `cell_height` rows. Pure.
 CursorLines cursor_lines(int32_t start, int32_t stop, int32_t cell_height);
 
+// Whether draw_cell paints the cursor over its cursor cell: shown, with rows to paint, in blink
+// phase 1. The frame builder's change detection asks the same question.
+inline bool cursor_painted(bool cursor_visible, CursorLines lines, int32_t blink_phase) {
+    return cursor_visible && blink_phase == 1 && !cursor_lines_empty(lines);
+}
+
 // What every cell of one builder pass shares: the frame's pixels, the page's font and cursor
 // settings and the palette the pass draws with.
 struct CellCanvas {

@@ -1,10 +1,11 @@
 // The frame builder and the slot hand-over, single-threaded on the real text screen (page 0,
-// 80x25, font 16). Which cells a pass redrew is found by painting the previous frame with a
-// marker colour first: the new frame starts as a copy of it, so every pixel that no longer holds
-// the marker belongs to a cell the pass drew.
+// 80x25, font 16). Which cells a pass redrew is found by painting every slot's pixels with a
+// marker colour first: a new frame starts from its slot's own pixels or a copy of the previous
+// frame's, so every pixel that no longer holds the marker belongs to a cell the pass drew.
 #include "runtime/display/frames.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <set>
@@ -111,12 +112,11 @@ protected:
         return testing::AssertionSuccess();
     }
 
-    // One pass after painting the newest frame with the marker; the cells it drew.
+    // One pass after painting every slot's pixels with the marker; the cells it drew.
     CellSet redrawn_by_next_pass() {
-        const int32_t previous = newest_slot(false);
-        if (previous >= 0) {
-            DisplayFrame& frame = frame_exchange().slots[previous];
-            std::fill(frame.pixels.get(), frame.pixels.get() + frame.width * frame.height, marker);
+        for (DisplayFrame& frame : frame_exchange().slots) {
+            if (frame.pixels)
+                std::fill(frame.pixels.get(), frame.pixels.get() + frame.width * frame.height, marker);
         }
         const int64_t before = newest_frame_serial();
         build_frame();
@@ -199,17 +199,23 @@ TEST_F(FrameBuilder, BlinkPhaseChangeRedrawsBlinkingCellsAndTheCursorCell) {
     cell(6, 20) = {'P', 0x0F};
     page().row = 10;
     page().column = 30;
+    page().cursor_visible = 1;
     build_frame();
     flip_blink_phase();
-    // The hidden cursor's cell follows the phase too; the plain cell does not.
+    // The shown cursor's cell follows the phase too; the plain cell does not.
     EXPECT_EQ(redrawn_by_next_pass(), (CellSet{{5, 20}, {9, 29}}));
     flip_blink_phase();
     EXPECT_EQ(redrawn_by_next_pass(), (CellSet{{5, 20}, {9, 29}}));
     EXPECT_TRUE(redrawn_by_next_pass().empty());
+    // A hidden cursor's cell looks the same in both phases.
+    page().cursor_visible = 0;
+    flip_blink_phase();
+    EXPECT_EQ(redrawn_by_next_pass(), (CellSet{{5, 20}}));
 }
 
 TEST_F(FrameBuilder, MovingTheCursorRedrawsTheOldAndTheNewCell) {
     page().cursor_visible = 1;
+    frame_exchange().blink_ticks.store(8);  // phase 1: the cursor is painted
     page().row = 3;
     page().column = 4;
     build_frame();
@@ -286,7 +292,11 @@ TEST_F(FrameBuilder, InvalidationDuringAPassMakesTheNextPassRedrawEverything) {
 
 TEST_F(FrameBuilder, MissingPreviousFrameIsReportedAndTheFrameDrawnInFull) {
     build_frame();
-    for (DisplayFrame& slot : frame_exchange().slots) slot.state.store(FrameState::free);
+    // Every slot free, and none with a picture of its own to draw over (as if reallocated).
+    for (DisplayFrame& slot : frame_exchange().slots) {
+        slot.state.store(FrameState::free);
+        slot.drawn_for_invalidations = -1;
+    }
     cell(0, 0) = {'Z', 0x07};
     build_frame();
     ASSERT_EQ(alerts.size(), 1u);
@@ -320,6 +330,286 @@ TEST_F(FrameBuilder, OldestReadyFrameIsOverwrittenWhenNoSlotIsFree) {
     std::sort(serials.begin(), serials.end());
     EXPECT_EQ(serials, (std::vector<int64_t>{on_screen, oldest_ready + 1, 4}));
     EXPECT_TRUE(newest_frame_matches_page(0));
+}
+
+TEST_F(FrameBuilder, AReusedSlotRedrawsWhatDiffersFromItsOwnPicture) {
+    // The window never takes a frame: three ready frames, then the oldest one is drawn over.
+    build_frame();
+    cell(0, 0) = {'1', 0x07};
+    build_frame();
+    cell(0, 1) = {'2', 0x07};
+    build_frame();
+    cell(0, 2) = {'3', 0x07};
+    // The first frame's picture lacks all three, not only the change since the last pass.
+    EXPECT_EQ(redrawn_by_next_pass(), (CellSet{{0, 0}, {0, 1}, {0, 2}}));
+    // A picture drawn before an invalidation is not drawn over.
+    invalidate_frame_comparison();
+    cell(0, 3) = {'4', 0x07};
+    EXPECT_EQ(redrawn_by_next_pass().size(), 80u * 25u);
+    EXPECT_TRUE(alerts.empty());
+}
+
+FrameText copy_of(const FrameText& text) {
+    FrameText copy;
+    const int32_t count = text.columns * text.rows;
+    copy.cells.reset(new TextCell[static_cast<size_t>(std::max(count, 1))]);
+    std::copy(text.cells.get(), text.cells.get() + count, copy.cells.get());
+    copy.columns = text.columns;
+    copy.rows = text.rows;
+    copy.capacity = count;
+    copy.palette = text.palette;
+    copy.blink_phase = text.blink_phase;
+    copy.cursor_column = text.cursor_column;
+    copy.cursor_row = text.cursor_row;
+    copy.cursor_visible = text.cursor_visible;
+    copy.cursor_lines = text.cursor_lines;
+    copy.cell_height = text.cell_height;
+    return copy;
+}
+
+// Success when every pixel that differs between two frames lies in a cell of `changed`.
+testing::AssertionResult changes_inside(const std::vector<uint32_t>& before, const uint32_t* after,
+                                        const CellRectangle& changed) {
+    if (changed.change == CellChange::whole) return testing::AssertionSuccess();
+    for (int32_t y = 0; y < 400; ++y)
+        for (int32_t x = 0; x < 640; ++x) {
+            const size_t i = static_cast<size_t>(y) * 640 + x;
+            const int32_t column = x / 8, row = y / 16;
+            const bool inside = changed.change == CellChange::cells &&
+                                column >= changed.first_column && column <= changed.last_column &&
+                                row >= changed.first_row && row <= changed.last_row;
+            if (before[i] != after[i] && !inside)
+                return testing::AssertionFailure() << "cell " << row << "," << column << " changed";
+        }
+    return testing::AssertionSuccess();
+}
+
+TEST_F(FrameBuilder, EveryFrameIsTheFullPictureOfItsPage) {
+    // Each step changes the page, then one pass runs; the presenter takes the frames or falls
+    // behind, so passes draw over their slot's own older picture, over a copy of the newest
+    // frame, or in full. Whichever way, a new frame must be the page drawn from scratch, and the
+    // change from the frame before it must lie inside changed_cells of their texts.
+    struct Step {
+        const char* what;
+        void (*change)(Image& page);
+        bool flip_phase;
+        bool presenter_takes;
+        bool new_frame;
+    };
+    static const auto steps = std::to_array<Step>({
+        {"first frame: text, a blinking cell, the cursor shown",
+         [](Image& p) {
+             p.cells[0] = {'T', 0x1E};
+             p.cells[5 * 80 + 20] = {'B', 0x8F};
+             p.cursor_visible = 1;
+             p.row = 4;
+             p.column = 6;
+         },
+         false, false, true},
+        {"a cell written", [](Image& p) { p.cells[1 * 80 + 1] = {'x', 0x07}; }, false, false, true},
+        {"another cell written", [](Image& p) { p.cells[2 * 80 + 2] = {'y', 0x4E}; }, false, false,
+         true},
+        {"phase turns: blinking cell and cursor", [](Image&) {}, true, false, true},
+        {"cursor moves", [](Image& p) { p.row = 11, p.column = 41; }, false, true, true},
+        {"cursor hidden with a cell written",
+         [](Image& p) {
+             p.cursor_visible = 0;
+             p.cells[4 * 80 + 4] = {'z', 0x07};
+         },
+         false, true, true},
+        {"phase turns back", [](Image&) {}, true, true, true},
+        {"cursor shown as a block as the phase turns",
+         [](Image& p) {
+             p.cursor_visible = 1;
+             p.cursor_start = 0;
+             p.cursor_stop = 15;
+         },
+         true, false, true},
+        {"a cell written back as it was", [](Image& p) { p.cells[1 * 80 + 1] = {' ', 0x07}; },
+         false, false, true},
+        {"a palette entry past the text colours changed",
+         [](Image& p) { p.palette[200] = 0xFF010203u; }, false, false, true},
+        {"a text colour changed", [](Image& p) { p.palette[1] = 0xFF204060u; }, false, false,
+         true},
+        {"invalidation", [](Image&) { invalidate_frame_comparison(); }, false, true, true},
+        {"nothing changed", [](Image&) {}, false, true, false},
+        {"blinking cell cleared, cursor hidden",
+         [](Image& p) {
+             p.cells[5 * 80 + 20] = {'B', 0x0F};
+             p.cursor_visible = 0;
+         },
+         false, false, true},
+        {"phase turns with nothing that blinks", [](Image&) {}, true, false, false},
+        {"cursor shown as the phase turns", [](Image& p) { p.cursor_visible = 1; }, true, false,
+         true},
+        {"cursor moves under a pending line break",
+         [](Image& p) {
+             p.row = 7;
+             p.column = 80;
+             p.wrap_state = 2;
+         },
+         false, false, true},
+    });
+    std::vector<uint32_t> previous_pixels;
+    FrameText previous_text;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const int64_t frame_before = newest_frame_serial();
+        const int64_t latest_before = frame_exchange().latest_frame_serial.load();
+        step.change(page());
+        if (step.flip_phase) flip_blink_phase();
+        build_frame();
+        if (step.presenter_takes) take_frame_for_display();
+        EXPECT_GT(frame_exchange().latest_frame_serial.load(), latest_before);
+        ASSERT_EQ(newest_frame_serial() > frame_before, step.new_frame);
+        const DisplayFrame& frame = frame_exchange().slots[newest_slot(false)];
+        const int32_t phase = blink_phase_of(frame_exchange().blink_ticks.load());
+        if (step.new_frame) {
+            EXPECT_TRUE(newest_frame_matches_page(phase));
+        } else {
+            EXPECT_EQ(frame.pixels.get() == nullptr ? std::vector<uint32_t>{}
+                                                    : std::vector<uint32_t>(frame.pixels.get(),
+                                                                            frame.pixels.get() + 640 * 400),
+                      reference_frame(phase))
+                << "the frame kept also shows the page in the new phase";
+        }
+        if (!previous_pixels.empty()) {
+            EXPECT_TRUE(changes_inside(previous_pixels, frame.pixels.get(),
+                                       changed_cells(previous_text, frame.text)));
+        }
+        previous_pixels.assign(frame.pixels.get(), frame.pixels.get() + 640 * 400);
+        previous_text = copy_of(frame.text);
+    }
+    EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(FrameBuilder, APhaseTurnThatShowsNowhereMakesNoFrameYetALaterCursorBlinks) {
+    // No blinking cell, and the cursor shown only in phase 0, where it is not painted: the turn
+    // to phase 1 with the cursor hidden meanwhile changes no pixel.
+    page().cursor_visible = 1;
+    print_text("Press any key");
+    build_frame();
+    const int64_t frame_serial = newest_frame_serial();
+    page().cursor_visible = 0;
+    flip_blink_phase();  // phase 1
+    const int64_t latest = frame_exchange().latest_frame_serial.load();
+    build_frame();
+    EXPECT_EQ(newest_frame_serial(), frame_serial) << "no frame for the turn";
+    EXPECT_GT(frame_exchange().latest_frame_serial.load(), latest) << "the presenter repaints";
+    int32_t free_slots = 0;
+    for (const DisplayFrame& slot : frame_exchange().slots)
+        free_slots += slot.state.load() == FrameState::free;
+    EXPECT_EQ(free_slots, 2) << "the slot is given back";
+
+    // Shown again, in the same place, with a change elsewhere: the frame paints it in phase 1,
+    // and it blinks from then on.
+    page().cursor_visible = 1;
+    cell(2, 0) = {'!', 0x07};
+    build_frame();
+    for (int32_t turn = 0; turn < 4; ++turn) {
+        const int32_t phase = blink_phase_of(frame_exchange().blink_ticks.load());
+        EXPECT_TRUE(newest_frame_matches_page(phase)) << "turn " << turn;
+        if (phase == 1) {
+            const DisplayFrame& frame = frame_exchange().slots[newest_slot(false)];
+            const int32_t x = (page().column - 1) * 8, y = (page().row - 1) * 16 + 14;
+            EXPECT_EQ(frame.pixels[static_cast<size_t>(y) * 640 + x], 0xFFAAAAAAu)
+                << "the cursor's line, turn " << turn;
+        }
+        flip_blink_phase();
+        build_frame();
+    }
+    EXPECT_GT(newest_frame_serial(), frame_serial);
+}
+
+// The 10x4 text of a frame whose cursor is painted at column 2, row 1, with a blinking cell at
+// column 7, row 3.
+FrameText small_text() {
+    FrameText text;
+    text.columns = 10;
+    text.rows = 4;
+    text.capacity = 40;
+    text.cells.reset(new TextCell[40]);
+    std::fill(text.cells.get(), text.cells.get() + 40, blank_cell);
+    text.cells[3 * 10 + 7] = {'*', 0x8E};
+    for (uint32_t i = 0; i < 16; ++i) text.palette[i] = 0xFF000000u | (i * 0x111111u);
+    text.blink_phase = 1;
+    text.cursor_column = 2;
+    text.cursor_row = 1;
+    text.cursor_visible = true;
+    text.cursor_lines = {14, 15};
+    return text;
+}
+
+TEST(ChangedCells, BoundTheCellsWhosePicturesDiffer) {
+    struct Case {
+        const char* what;
+        void (*change)(FrameText& before, FrameText& after);
+        CellRectangle expected;
+    };
+    using enum CellChange;
+    static const auto cases = std::to_array<Case>({
+        {"nothing", [](FrameText&, FrameText&) {}, {none, 0, 0, -1, -1}},
+        {"one cell", [](FrameText&, FrameText& a) { a.cells[1 * 10 + 4].character = 'x'; },
+         {cells, 4, 1, 4, 1}},
+        {"an attribute alone", [](FrameText&, FrameText& a) { a.cells[0].attribute = 0x70; },
+         {cells, 0, 0, 0, 0}},
+        {"two cells span a rectangle",
+         [](FrameText&, FrameText& a) {
+             a.cells[0 * 10 + 8].character = 'x';
+             a.cells[2 * 10 + 1].character = 'y';
+         },
+         {cells, 1, 0, 8, 2}},
+        {"cursor moves", [](FrameText&, FrameText& a) { a.cursor_column = 5, a.cursor_row = 2; },
+         {cells, 2, 1, 5, 2}},
+        {"cursor moves in the phase it is not painted",
+         [](FrameText& b, FrameText& a) {
+             b.blink_phase = a.blink_phase = 0;
+             b.cells[3 * 10 + 7].attribute = a.cells[3 * 10 + 7].attribute = 0x0E;
+             a.cursor_column = 5;
+         },
+         {none, 0, 0, -1, -1}},
+        {"cursor hidden", [](FrameText&, FrameText& a) { a.cursor_visible = false; },
+         {cells, 2, 1, 2, 1}},
+        {"cursor lines", [](FrameText&, FrameText& a) { a.cursor_lines = {0, 15}; },
+         {cells, 2, 1, 2, 1}},
+        {"cursor lines emptied", [](FrameText&, FrameText& a) { a.cursor_lines = {0, -1}; },
+         {cells, 2, 1, 2, 1}},
+        {"blink phase: the blinking cell and the cursor",
+         [](FrameText&, FrameText& a) { a.blink_phase = 0; }, {cells, 2, 1, 7, 3}},
+        {"blink phase with the cursor hidden",
+         [](FrameText& b, FrameText& a) {
+             b.cursor_visible = a.cursor_visible = false;
+             a.blink_phase = 0;
+         },
+         {cells, 7, 3, 7, 3}},
+        {"blink phase with the cursor off the page",
+         [](FrameText& b, FrameText& a) {
+             b.cursor_row = a.cursor_row = 4;
+             b.cells[3 * 10 + 7].attribute = a.cells[3 * 10 + 7].attribute = 0x0E;
+             a.blink_phase = 0;
+         },
+         {none, 0, 0, -1, -1}},
+        {"palette", [](FrameText&, FrameText& a) { a.palette[15] = 0xFFFFFFFEu; },
+         {whole, 0, 0, 9, 3}},
+        {"size", [](FrameText&, FrameText& a) { a.columns = 8, a.rows = 5; },
+         {whole, 0, 0, 7, 4}},
+        {"cell height", [](FrameText&, FrameText& a) { a.cell_height = 14; }, {whole, 0, 0, 9, 3}},
+        {"earlier frame without text", [](FrameText& b, FrameText&) { b.columns = 0; },
+         {whole, 0, 0, 9, 3}},
+        {"later frame without text", [](FrameText&, FrameText& a) { a.columns = 0; },
+         {whole, 0, 0, -1, -1}},
+    });
+    for (const Case& c : cases) {
+        FrameText before = small_text();
+        FrameText after = small_text();
+        c.change(before, after);
+        const CellRectangle got = changed_cells(before, after);
+        EXPECT_EQ(got.change, c.expected.change) << c.what;
+        EXPECT_EQ((std::array{got.first_column, got.first_row, got.last_column, got.last_row}),
+                  (std::array{c.expected.first_column, c.expected.first_row,
+                              c.expected.last_column, c.expected.last_row}))
+            << c.what;
+    }
 }
 
 TEST(FramePresenterChoice, NewestReadyFrameGoesOnScreenAndOlderOnesAreFreed) {

@@ -20,11 +20,12 @@ enum class FramePause : int32_t {
 
 // One slot.
 //
-// Invariants: a slot's pixels, width, height and capacity are written only by the builder and
-// only while its state is `building`; the presenter reads them only while the state is `ready`
-// or `on_screen`, after loading the state. Each state change is made with a compare-exchange
-// from the state its side observed, so the builder claiming the oldest ready frame and the
-// presenter taking or freeing that same frame cannot both win.
+// Invariants: a slot's pixels, width, height, capacity, text and drawn_for_invalidations are
+// written only by the builder and only while its state is `building`; the presenter reads them
+// only while the state is `ready` or `on_screen`, after loading the state. A slot given back
+// free keeps its picture, and the builder may claim it and draw over it. Each state change is
+// made with a compare-exchange from the state its side observed, so the builder claiming the
+// oldest ready frame and the presenter taking or freeing that same frame cannot both win.
 struct DisplayFrame {
     // THREADING: free/ready -> building, building -> ready/free by the builder (housekeeping or
     // program thread); ready -> on_screen, on_screen/ready -> free by the presenter (window
@@ -37,6 +38,9 @@ struct DisplayFrame {
     int32_t height = 0;
     int32_t capacity = 0;                // bytes allocated for pixels; only grows
     FrameText text;                      // written and read under the same rules as the pixels
+    // The invalidation count the pixels were completed under: a later pass may draw over them
+    // only while the count is unchanged. -1 while they were never completed (or reallocated).
+    int64_t drawn_for_invalidations = -1;
 };
 
 inline constexpr int32_t frame_slot_count = 3;
