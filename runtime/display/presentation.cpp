@@ -197,36 +197,16 @@ PresentationStep decide_presentation(const PresentationState& state) {
                                    : PresentationStep::whole_picture;
 }
 
-PixelRect changed_rectangle(const uint32_t* before, const uint32_t* after, int32_t width,
-                            int32_t height, int32_t margin) {
-    const auto row_bytes = static_cast<size_t>(width) * sizeof(uint32_t);
-    auto row_of = [width](const uint32_t* pixels, int32_t y) {
-        return pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
+PixelRect changed_pixels(const CellRectangle& cells, int32_t columns, int32_t cell_height,
+                         int32_t frame_width, int32_t frame_height, int32_t margin) {
+    const PixelRect all{0, 0, frame_width - 1, frame_height - 1};
+    if (cells.change == CellChange::none) return PixelRect{};
+    if (cells.change == CellChange::whole || columns <= 0 || cell_height <= 0) return all;
+    const int32_t cell_width = frame_width / columns;
+    return PixelRect{
+        std::max(0, cells.first_column * cell_width - margin),
+        std::max(0, cells.first_row * cell_height - margin),
+        std::min(frame_width - 1, (cells.last_column + 1) * cell_width - 1 + margin),
+        std::min(frame_height - 1, (cells.last_row + 1) * cell_height - 1 + margin),
     };
-    int32_t top = 0;
-    while (top < height && std::memcmp(row_of(before, top), row_of(after, top), row_bytes) == 0) {
-        ++top;
-    }
-    if (top == height) return PixelRect{};
-    int32_t bottom = height - 1;
-    while (std::memcmp(row_of(before, bottom), row_of(after, bottom), row_bytes) == 0) --bottom;
-    int32_t left = width, right = -1;
-    for (int32_t y = top; y <= bottom; ++y) {
-        const uint32_t* old_row = row_of(before, y);
-        const uint32_t* new_row = row_of(after, y);
-        for (int32_t x = 0; x < left; ++x) {
-            if (old_row[x] != new_row[x]) {
-                left = x;
-                break;
-            }
-        }
-        for (int32_t x = width - 1; x > right; --x) {
-            if (old_row[x] != new_row[x]) {
-                right = x;
-                break;
-            }
-        }
-    }
-    return PixelRect{std::max(0, left - margin), std::max(0, top - margin),
-                     std::min(width - 1, right + margin), std::min(height - 1, bottom + margin)};
 }

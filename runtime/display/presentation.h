@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "runtime/display/frames.h"
+
 // How a frame fills the screen: in a window 1:1; in full screen stretched over the whole screen
 // or scaled with its aspect kept between black bands.
 enum class FullscreenMode : int32_t { windowed = 0, stretched = 1, aspect_kept = 2 };
@@ -115,8 +117,10 @@ struct PresentationState {
 };
 PresentationStep decide_presentation(const PresentationState& state);
 
-// The smallest rectangle holding every pixel in which two frames of `width` x `height` differ,
-// grown by `margin` pixels on every side and kept inside the frame (smoothed scaling blends a
-// pixel's neighbours into it). Empty (right < left) when they are equal.
-PixelRect changed_rectangle(const uint32_t* before, const uint32_t* after, int32_t width,
-                            int32_t height, int32_t margin);
+// The pixels of a frame of `frame_width` x `frame_height` drawn as `columns` cells a row, each
+// `cell_height` high, that lie in the changed `cells` (changed_cells of the frames' texts), grown
+// by `margin` pixels on every side and kept inside the frame (smoothed scaling blends a pixel's
+// neighbours into it). Empty (right < left) when no cell changed; the whole frame when the
+// frames could not be compared.
+PixelRect changed_pixels(const CellRectangle& cells, int32_t columns, int32_t cell_height,
+                         int32_t frame_width, int32_t frame_height, int32_t margin);

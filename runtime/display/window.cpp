@@ -10,11 +10,13 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "runtime/core/errors.h"
@@ -72,10 +74,10 @@ struct WindowState {
     bool window_open = false;
     bool drawing_mode_set = false;  // forgotten at every reshape
     int32_t frame_texture = 0;  // handle of the texture holding the picture last presented
-    // The frame drawn last, by serial, and a copy of its pixels: the next frame's changes are
-    // found against it.
+    // The frame drawn last, by serial, and a copy of its text: the next frame's changes are
+    // found against it, cell by cell, without comparing pixels.
     int64_t drawn_serial = 0;
-    std::vector<uint32_t> drawn_pixels;
+    FrameText drawn_text;
     int32_t drawn_width = 0, drawn_height = 0;
     // Copies a rectangle of the back buffer to the screen; null when the GL has no such call,
     // and every presentation then swaps the whole picture.
@@ -238,23 +240,43 @@ bool drawable_has_window_size(const WindowState& state) {
            static_cast<int32_t>(height) == state.window_height;
 }
 
-// Keeps the texture and the copy of the drawn frame in step with a new frame; returns the
-// rectangle of frame pixels that changed (the whole frame when it cannot tell).
-PixelRect take_in_new_frame(WindowState& state, const FramePicture& frame, bool whole) {
+// Copies a frame's text into the window's own record (the frame's slot is reused later).
+void keep_frame_text(FrameText& kept, const FrameText& text) {
+    const int32_t count = text.columns * text.rows;
+    if (kept.capacity < count) {
+        kept.cells = std::make_unique<TextCell[]>(static_cast<size_t>(count));
+        kept.capacity = count;
+    }
+    if (count > 0) std::copy_n(text.cells.get(), count, kept.cells.get());
+    kept.columns = text.columns;
+    kept.rows = text.rows;
+    kept.palette = text.palette;
+    kept.blink_phase = text.blink_phase;
+    kept.cursor_column = text.cursor_column;
+    kept.cursor_row = text.cursor_row;
+    kept.cursor_visible = text.cursor_visible;
+    kept.cursor_lines = text.cursor_lines;
+    kept.cell_height = text.cell_height;
+}
+
+// Keeps the texture and the record of the drawn frame in step with a new frame; returns the
+// rectangle of frame pixels that changed (the whole frame when it cannot tell). The frames'
+// texts say which cells changed, so no pixel is compared.
+PixelRect take_in_new_frame(WindowState& state, const FramePicture& frame, const FrameText& text,
+                            bool whole) {
     const PixelRect all{0, 0, frame.width - 1, frame.height - 1};
     const bool same_size = state.drawn_width == frame.width && state.drawn_height == frame.height;
     // Smoothed scaling blends each pixel's neighbours into it: one more pixel all round.
     const PixelRect changed =
-        same_size ? changed_rectangle(state.drawn_pixels.data(), frame.pixels, frame.width,
-                                      frame.height, 1)
+        same_size ? changed_pixels(changed_cells(state.drawn_text, text), text.columns,
+                                   text.cell_height, frame.width, frame.height, 1)
                   : all;
     if (changed.right >= changed.left &&
         !update_frame_texture_rows(state.frame_texture, frame, changed.top, changed.bottom)) {
         if (state.frame_texture != 0) delete_frame_texture(state.frame_texture);
         state.frame_texture = upload_frame_texture(frame);
     }
-    const size_t pixel_count = static_cast<size_t>(frame.width) * frame.height;
-    state.drawn_pixels.assign(frame.pixels, frame.pixels + pixel_count);
+    keep_frame_text(state.drawn_text, text);
     state.drawn_width = frame.width;
     state.drawn_height = frame.height;
     state.drawn_serial = frame.serial;
@@ -315,7 +337,7 @@ void presentation_pass(WindowState& state) {
                          state.fullscreen.mode, state.fullscreen.smooth);
     const bool whole = step == PresentationStep::whole_picture;
     const PixelRect changed = situation.new_picture || state.frame_texture == 0
-                                  ? take_in_new_frame(state, frame, whole)
+                                  ? take_in_new_frame(state, frame, frame_text(choice.slot), whole)
                                   : PixelRect{0, 0, frame.width - 1, frame.height - 1};
     if (state.frame_texture == 0) {
         show_alert("Invalid software_screen_hardware_frame!!");

@@ -312,36 +312,34 @@ TEST(PresentationCadence, WhatAPassPutsOnTheScreen) {
     for (const Case& c : cases) EXPECT_EQ(decide_presentation(c.state), c.step) << c.name;
 }
 
-TEST(PresentationCadence, ChangedRectangleBoundsEveryChangedPixel) {
-    constexpr int32_t w = 8, h = 6;
-    const std::vector<uint32_t> before(w * h, 0);
-    auto with_changes = [&](std::initializer_list<std::pair<int32_t, int32_t>> points) {
-        std::vector<uint32_t> after = before;
-        for (const auto& [x, y] : points) after[static_cast<size_t>(y * w + x)] = 0xFFFFFFFFu;
-        return after;
+TEST(PresentationCadence, ChangedPixelsCoverTheChangedCellsAndTheirMargin) {
+    // The game's page: 80 x 25 cells of 8 x 16 in a 640 x 400 frame.
+    auto cells = [](int32_t first_column, int32_t first_row, int32_t last_column, int32_t last_row) {
+        return CellRectangle{CellChange::cells, first_column, first_row, last_column, last_row};
     };
     struct Case {
         const char* name;
-        std::vector<uint32_t> after;
+        CellRectangle changed;
         int32_t margin;
         PixelRect expected;
     };
     const Case cases[] = {
-        {"one pixel", with_changes({{3, 2}}), 0, {3, 2, 3, 2}},
-        {"two corners span the rectangle", with_changes({{1, 4}, {6, 1}}), 0, {1, 1, 6, 4}},
-        {"margin grows it", with_changes({{3, 2}}), 1, {2, 1, 4, 3}},
-        {"margin stays inside the frame", with_changes({{0, 0}, {7, 5}}), 2, {0, 0, 7, 5}},
-        {"the last pixel alone", with_changes({{7, 5}}), 0, {7, 5, 7, 5}},
+        {"one cell", cells(3, 2, 3, 2), 0, {24, 32, 31, 47}},
+        {"one cell and the smoothing margin", cells(3, 2, 3, 2), 1, {23, 31, 32, 48}},
+        {"the countdown's eleven cells", cells(60, 1, 70, 1), 1, {479, 15, 568, 32}},
+        {"the first cell: the margin stays inside", cells(0, 0, 0, 0), 1, {0, 0, 8, 16}},
+        {"the last cell: the margin stays inside", cells(79, 24, 79, 24), 1, {631, 383, 639, 399}},
+        {"not comparable: the whole frame", {CellChange::whole, 0, 0, 79, 24}, 1, {0, 0, 639, 399}},
     };
     for (const Case& c : cases) {
-        const PixelRect r = changed_rectangle(before.data(), c.after.data(), w, h, c.margin);
+        const PixelRect r = changed_pixels(c.changed, 80, 16, 640, 400, c.margin);
         EXPECT_EQ(r.left, c.expected.left) << c.name;
         EXPECT_EQ(r.top, c.expected.top) << c.name;
         EXPECT_EQ(r.right, c.expected.right) << c.name;
         EXPECT_EQ(r.bottom, c.expected.bottom) << c.name;
     }
-    const PixelRect same = changed_rectangle(before.data(), before.data(), w, h, 1);
-    EXPECT_LT(same.right, same.left);
+    const PixelRect none = changed_pixels(CellRectangle{}, 80, 16, 640, 400, 1);
+    EXPECT_LT(none.right, none.left);
 }
 
 TEST(PresentationUpload, PaddingRepeatsTheLastColumnAndRowOnce) {
