@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "runtime/core/errors.h"
@@ -410,6 +411,24 @@ void invalidate_frame_comparison() { builder.invalidations.fetch_add(1); }
 void housekeeping_frame_step() {
     if (exchange.auto_display.load() != AutoDisplay::off) build_frame();
     exchange.blink_ticks.fetch_add(1);
+}
+
+void keep_frame_text(FrameText& kept, const FrameText& text) {
+    const int32_t count = text.columns * text.rows;
+    if (kept.capacity < count) {
+        kept.cells = std::make_unique<TextCell[]>(static_cast<size_t>(count));
+        kept.capacity = count;
+    }
+    if (count > 0) std::copy_n(text.cells.get(), count, kept.cells.get());
+    kept.columns = text.columns;
+    kept.rows = text.rows;
+    kept.palette = text.palette;
+    kept.blink_phase = text.blink_phase;
+    kept.cursor_column = text.cursor_column;
+    kept.cursor_row = text.cursor_row;
+    kept.cursor_visible = text.cursor_visible;
+    kept.cursor_lines = text.cursor_lines;
+    kept.cell_height = text.cell_height;
 }
 
 int32_t quiet_frame_steps() {

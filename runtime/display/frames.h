@@ -98,6 +98,9 @@ struct FrameText {
 
 // The text of a frame the presenter has taken; like its pixels, it stays until a later take.
 const FrameText& frame_text(int32_t slot);
+// Copies `text` into `kept`, whose cell storage grows as needed: a presenter's record of a frame
+// whose slot the builder will reuse.
+void keep_frame_text(FrameText& kept, const FrameText& text);
 
 // What a frame draws every cell with besides the cell's own character and attribute (the
 // palette and the font aside, which decide whether two frames can be compared at all).

@@ -240,25 +240,6 @@ bool drawable_has_window_size(const WindowState& state) {
            static_cast<int32_t>(height) == state.window_height;
 }
 
-// Copies a frame's text into the window's own record (the frame's slot is reused later).
-void keep_frame_text(FrameText& kept, const FrameText& text) {
-    const int32_t count = text.columns * text.rows;
-    if (kept.capacity < count) {
-        kept.cells = std::make_unique<TextCell[]>(static_cast<size_t>(count));
-        kept.capacity = count;
-    }
-    if (count > 0) std::copy_n(text.cells.get(), count, kept.cells.get());
-    kept.columns = text.columns;
-    kept.rows = text.rows;
-    kept.palette = text.palette;
-    kept.blink_phase = text.blink_phase;
-    kept.cursor_column = text.cursor_column;
-    kept.cursor_row = text.cursor_row;
-    kept.cursor_visible = text.cursor_visible;
-    kept.cursor_lines = text.cursor_lines;
-    kept.cell_height = text.cell_height;
-}
-
 // Keeps the texture and the record of the drawn frame in step with a new frame; returns the
 // rectangle of frame pixels that changed (the whole frame when it cannot tell). The frames'
 // texts say which cells changed, so no pixel is compared.

@@ -351,19 +351,7 @@ TEST_F(FrameBuilder, AReusedSlotRedrawsWhatDiffersFromItsOwnPicture) {
 
 FrameText copy_of(const FrameText& text) {
     FrameText copy;
-    const int32_t count = text.columns * text.rows;
-    copy.cells.reset(new TextCell[static_cast<size_t>(std::max(count, 1))]);
-    std::copy(text.cells.get(), text.cells.get() + count, copy.cells.get());
-    copy.columns = text.columns;
-    copy.rows = text.rows;
-    copy.capacity = count;
-    copy.palette = text.palette;
-    copy.blink_phase = text.blink_phase;
-    copy.cursor_column = text.cursor_column;
-    copy.cursor_row = text.cursor_row;
-    copy.cursor_visible = text.cursor_visible;
-    copy.cursor_lines = text.cursor_lines;
-    copy.cell_height = text.cell_height;
+    keep_frame_text(copy, text);
     return copy;
 }
 

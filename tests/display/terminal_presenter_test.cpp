@@ -15,6 +15,7 @@
 
 #include "runtime/display/private/frame_exchange.h"
 #include "runtime/text/palette.h"
+#include "tests/support/utf8.h"
 
 namespace {
 
@@ -90,19 +91,10 @@ struct TerminalModel {
                 continue;
             }
             ASSERT_GE(byte, 0x20) << "a control character was written";
-            char32_t code_point = byte;
-            size_t length = 1;
-            if (byte >= 0xF0) {
-                code_point = byte & 0x07u, length = 4;
-            } else if (byte >= 0xE0) {
-                code_point = byte & 0x0Fu, length = 3;
-            } else if (byte >= 0xC0) {
-                code_point = byte & 0x1Fu, length = 2;
-            }
-            for (size_t k = 1; k < length; ++k) {
-                code_point = (code_point << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3Fu);
-            }
-            i += length;
+            const Utf8Character decoded = decode_utf8(bytes, i);
+            ASSERT_LE(i + decoded.length, bytes.size()) << "a character cut short";
+            const char32_t code_point = decoded.code_point;
+            i += decoded.length;
             ASSERT_TRUE(x >= 0 && x < columns && y >= 0 && y < rows);
             cells[static_cast<size_t>(y * columns + x)] = Cell{code_point, colours};
             if (x + 1 < columns) ++x;  // no wrapping: the last column is written over

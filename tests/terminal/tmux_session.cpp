@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "runtime/display/terminal_presenter.h"
+#include "tests/support/utf8.h"
 
 extern char** environ;
 
@@ -156,19 +157,9 @@ bool decode_capture(const std::string& capture, Screen& screen, std::string& err
             }
             i = end + 1;
         } else {
-            char32_t code_point = byte;
-            size_t length = 1;
-            if (byte >= 0xF0) {
-                code_point = byte & 0x07u, length = 4;
-            } else if (byte >= 0xE0) {
-                code_point = byte & 0x0Fu, length = 3;
-            } else if (byte >= 0xC0) {
-                code_point = byte & 0x1Fu, length = 2;
-            }
-            for (size_t k = 1; k < length && i + k < capture.size(); ++k) {
-                code_point = (code_point << 6) | (static_cast<unsigned char>(capture[i + k]) & 0x3Fu);
-            }
-            i += length;
+            const Utf8Character decoded = decode_utf8(capture, i);
+            const char32_t code_point = decoded.code_point;
+            i += decoded.length;
             const int32_t character = cp437_of_unicode(code_point);
             if (character < 0) {
                 error = "row " + std::to_string(row + 1) + ", column " + std::to_string(column + 1) +

@@ -259,6 +259,14 @@ const confessionSecondPage = [anyText, anyText, '', anyText, '', anyText, '', an
   'The Casebook of Detective Vellam Episode 13: Quillmere'];
 const exitsLayout = (location) => [locations[location - 1].exits, '', 'PRESS ANY KEY...'];
 
+// The briefing and the blank screen after it, each passed with a key.
+async function throughTheOpening(page) {
+  await waitFor(page, 'the briefing', (screen) => layoutIs(screen, briefingLayout));
+  await dismiss(page);
+  await waitFor(page, 'the blank second screen', (screen) => layoutIs(screen, []));
+  await dismiss(page);
+}
+
 async function caseIsOver(page) {
   return page.evaluate(() => !document.getElementById('over').hidden);
 }
@@ -440,10 +448,7 @@ test('briefing, first turn and help screen as the desktop window shows them; LOO
 test('keys the browser would take go to the game; Alt+Enter switches full screen; Break ends', async () => {
   const page = await openGame('/game/');
   try {
-    await waitFor(page, 'the briefing', (screen) => layoutIs(screen, briefingLayout));
-    await dismiss(page);
-    await waitFor(page, 'the blank second screen', (screen) => layoutIs(screen, []));
-    await dismiss(page);
+    await throughTheOpening(page);
     await waitFor(page, 'the first turn', atTurn(1));
     await page.evaluate(() => {
       window.keptByBrowser = [];
@@ -485,10 +490,7 @@ test('keys the browser would take go to the game; Alt+Enter switches full screen
 test('Pause holds the picture until the next key, which only resumes', async () => {
   const page = await openGame('/game/');
   try {
-    await waitFor(page, 'the briefing', (screen) => layoutIs(screen, briefingLayout));
-    await dismiss(page);
-    await waitFor(page, 'the blank second screen', (screen) => layoutIs(screen, []));
-    await dismiss(page);
+    await throughTheOpening(page);
     await waitFor(page, 'the first turn', atTurn(1));
     await page.keyboard.press('Pause');
     await sleep(300);
@@ -562,10 +564,7 @@ test('a forced runtime error shows its dialog: Yes goes on into the game, No end
 test('every location, a conversation, the win, the closing prompt and the end of the case', async () => {
   const page = await openGame('/game/');
   try {
-    await waitFor(page, 'the briefing', (screen) => layoutIs(screen, briefingLayout));
-    await dismiss(page);
-    await waitFor(page, 'the blank second screen', (screen) => layoutIs(screen, []));
-    await dismiss(page);
+    await throughTheOpening(page);
     const route = [[1, 'GO EAST', 2], [2, 'GO SOUTH', 3], [3, 'NORTH', 2], [2, 'N', 4], [4, 'E', 5],
                    [5, 'SOUTH', 6], [6, 'GO SOUTH', 7], [7, 'EAST', 8]];
     for (const [from, command, to] of route) {
