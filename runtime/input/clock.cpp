@@ -5,7 +5,6 @@
 
 #include "runtime/core/errors.h"
 #include "runtime/core/low_memory.h"
-#include "runtime/core/signals.h"
 #include "runtime/input/private/clock_internal.h"
 #include "runtime/platform/platform.h"
 
@@ -26,8 +25,7 @@ ClockState& state() {
     return the_state;
 }
 
-// A wait longer than this rests on the runtime's wake count, so that a pause or a stop request
-// ends it at once, and is followed by a statement check; a shorter one is a plain sleep.
+// Long waits are cut into sleeps of this length so pause and stop requests are seen in time.
 constexpr int32_t longest_rate_sleep_ms = 9;
 // A call this much later than the interval still keeps the cadence; later ones restart it.
 constexpr double rate_catch_up_ms = 32;
@@ -116,11 +114,13 @@ RateStep decide_rate_step(double now_ms, double mark_ms, double interval_ms) {
     const double elapsed_ms = now_ms - mark_ms;
     if (elapsed_ms == interval_ms) return {.done = true, .new_mark_ms = mark_ms + interval_ms};
     if (elapsed_ms < interval_ms) {
-        // Up to the whole millisecond the mark falls in: one wait a pass, and the call still
-        // returns within a millisecond of its mark.
-        const auto wait_ms = static_cast<int32_t>(std::ceil(interval_ms - elapsed_ms));
-        return {.done = false, .new_mark_ms = mark_ms, .sleep_ms = wait_ms,
-                .check_after = wait_ms > longest_rate_sleep_ms};
+        int32_t wait_ms = static_cast<int32_t>(interval_ms - elapsed_ms);
+        if (wait_ms < 1) wait_ms = 1;
+        if (wait_ms > longest_rate_sleep_ms) {
+            return {.done = false, .new_mark_ms = mark_ms, .sleep_ms = longest_rate_sleep_ms,
+                    .check_after = true};
+        }
+        return {.done = false, .new_mark_ms = mark_ms, .sleep_ms = wait_ms};
     }
     if (elapsed_ms <= interval_ms + rate_catch_up_ms) {
         return {.done = true, .new_mark_ms = mark_ms + interval_ms};
@@ -140,22 +140,15 @@ void limit_rate(double rate) {
         return;
     }
     ClockState& s = state();
-    RuntimeSignals& signals = runtime_signals();
     for (;;) {
-        // Read before the clock: a request made after it ends the rest below.
-        const uint32_t wake_seen = signals.wake_count.load();
         const RateStep step =
             decide_rate_step(static_cast<double>(clock_ms()), s.rate_mark_ms, interval_ms);
         if (step.done) {
             s.rate_mark_ms = step.new_mark_ms;
             return;
         }
-        if (step.check_after) {
-            platform::wait_for_change(signals.wake_count, wake_seen, step.sleep_ms);
-            statement_check(0);
-        } else {
-            platform::sleep_ms(step.sleep_ms);
-        }
+        platform::sleep_ms(step.sleep_ms);
+        if (step.check_after) statement_check(0);
     }
 }
 

@@ -53,9 +53,7 @@ double timer_seconds(double accuracy, bool accuracy_given);
 double timer_seconds_at(uint32_t time_of_day_ms, double accuracy, bool accuracy_given);
 
 // Returns once at least 1000 / rate ms have passed since the previous mark, keeping a steady
-// cadence over many calls, within a millisecond of each mark. A wait longer than 9 ms rests on
-// the runtime's wake count, so a pause or stop request ends it at once, and a statement check
-// follows it; a shorter one is a plain sleep.
+// cadence over many calls; long waits are cut into 9 ms sleeps with a statement check after each.
 // A rate <= 0 or below 1/60 per second raises error 5 and returns without waiting.
 void limit_rate(double rate);
 
@@ -63,10 +61,8 @@ void limit_rate(double rate);
 struct RateStep {
     bool done = false;        // return from limit_rate now, with new_mark_ms as the mark
     double new_mark_ms = 0;
-    int32_t sleep_ms = 0;     // otherwise wait this long and look again
-    // ...resting on the wake count (a pause or stop request ends the rest) and running a
-    // statement check after it: waits longer than 9 ms
-    bool check_after = false;
+    int32_t sleep_ms = 0;     // otherwise sleep this long and look again
+    bool check_after = false; // ...and run a statement check after the sleep (long waits)
 };
 RateStep decide_rate_step(double now_ms, double mark_ms, double interval_ms);
 

@@ -1,10 +1,7 @@
 // The clock base, the time of day, the tick count, timer_seconds and limit_rate, all on the fake
 // millisecond clock of the fixture (sleeps advance it; nothing really sleeps).
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -182,10 +179,8 @@ TEST_F(Clock, RateStepDecisions) {
         {"exactly one interval", 600, 500, 100, {true, 600, 0, false}},
         {"short wait", 592, 500, 100, {false, 500, 8, false}},
         {"wait below 1 ms is 1 ms", 533, 500, third, {false, 500, 1, false}},
-        {"up to the millisecond of the mark", 500, 500, third, {false, 500, 34, true}},
-        {"long wait in one rest", 500, 500, 100, {false, 500, 100, true}},
-        {"9 ms is a sleep", 591, 500, 100, {false, 500, 9, false}},
-        {"9.5 ms is a rest of 10", 590.5, 500, 100, {false, 500, 10, true}},
+        {"long wait in 9 ms steps", 500, 500, 100, {false, 500, 9, true}},
+        {"wait of 10 ms is cut", 590 - 0.5, 500, 100, {false, 500, 9, true}},
         {"late by 32 keeps the cadence", 632, 500, 100, {true, 600, 0, false}},
         {"late by more restarts", 632.5, 500, 100, {true, 632.5, 0, false}},
     };
@@ -248,13 +243,14 @@ TEST_F(Clock, RatesOfZeroAndBelowOneAMinuteRaiseError5WithoutWaiting) {
     }
 }
 
-TEST_F(Clock, ALongWaitIsOneRestWithAStatementCheckAfterIt) {
+TEST_F(Clock, LongWaitsCheckTheStatementBoundaryAfterEachNineMilliseconds) {
     start_at(100, 1'000);
     limit_rate(1);  // mark
     runtime_signals().event_pending = 1;
     limit_rate(1);
-    // The fake platform sleeps a rest's whole bound when nothing wakes it.
-    EXPECT_EQ(fake_input_platform().sleeps_ms, std::vector<int32_t>{1'000});
+    const std::vector<int32_t>& sleeps = fake_input_platform().sleeps_ms;
+    ASSERT_FALSE(sleeps.empty());
+    for (size_t i = 0; i + 1 < sleeps.size(); ++i) ASSERT_EQ(sleeps[i], 9) << i;
     EXPECT_EQ(clock_ms(), 2'000);
     // The statement check cleared the event flag.
     EXPECT_EQ(runtime_signals().event_pending.load(), 0);
@@ -266,41 +262,21 @@ TEST_F(Clock, ALongWaitIsOneRestWithAStatementCheckAfterIt) {
     EXPECT_EQ(runtime_signals().event_pending.load(), 1);
 }
 
-// The shutdown sets its flags and wakes the waiting threads: a rest of ten seconds ends at once
-// and the statement check after it parks the program. The rest here is the real one, on the
-// fake clock, so only the wake can end it in time.
-TEST_F(Clock, AStopRequestsWakeEndsALongRestAndParks) {
+TEST_F(Clock, StopRequestDuringAWaitParksWithinNineMilliseconds) {
     start_at(100, 1'000);
-    const platform::PlatformSeams fakes = platform::seams();
-    platform::reset_seams();
-    const auto real_wait = platform::seams().wait_for_change;
-    platform::seams() = fakes;
-    platform::seams().wait_for_change = real_wait;
-    fake_input_platform().stop_when_parked = true;
-    limit_rate(0.1);  // mark
-    std::atomic<bool> parked{false};
-    std::atomic<bool> resting{false};
-    fake_input_platform().on_sleep = nullptr;
-    std::thread program([&] {
-        try {
-            resting = true;
-            limit_rate(0.1);
-        } catch (const ProgramParked&) {
-            parked = true;
-        }
-    });
-    while (!resting) std::this_thread::yield();
-    // Into the rest (were the wake lost, the rest would last 10 s).
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const auto asked_at = std::chrono::steady_clock::now();
-    runtime_signals().stop_requested = 1;
-    runtime_signals().event_pending = 1;
-    wake_waiting_threads();
-    program.join();
-    EXPECT_TRUE(parked);
-    // A lost wake would leave the rest to run out its bound, about 9.8 s after the request.
-    EXPECT_LT(std::chrono::steady_clock::now() - asked_at, std::chrono::seconds(5));
-    EXPECT_EQ(clock_ms(), 1'000 + 16);  // no fake time passed but the park's first sleep
+    limit_rate(1);
+    fake_input_platform().on_sleep = [](FakeInputPlatform& fake) {
+        (void)fake;
+        if (clock_ms() >= 1'300) runtime_signals().stop_requested = 1;
+    };
+    try {
+        limit_rate(1);
+        FAIL() << "limit_rate returned despite the stop request";
+    } catch (const ProgramParked&) {
+        // The request came with the sleep ending at 1,306 ms (9 ms steps from 1,000 ms); the
+        // statement check right after it parked, and the park's first 16 ms sleep ends the test.
+        EXPECT_EQ(clock_ms(), 1'306 + 16);
+    }
 }
 
 }  // namespace
