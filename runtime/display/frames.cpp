@@ -220,7 +220,7 @@ bool draw_page_into(DisplayFrame& slot) {
     now.blink_phase = blink_phase_of(exchange.blink_ticks.load());
     now.cursor_column = page->column - 1;
     now.cursor_row = page->row - 1;
-    if (page->wrap_state == 2 && now.cursor_row < rows - 1) {
+    if (page->wrap_state == WrapState::pending_shown_below && now.cursor_row < rows - 1) {
         now.cursor_row += 1;
         now.cursor_column = 0;
     }

@@ -93,13 +93,15 @@ void locate(int32_t row, int32_t column, int32_t cursor_shown, int32_t cursor_st
 
     if (row_given) {
         image->row = static_cast<int16_t>(row);
-        image->wrap_state = 0;
+        image->wrap_state = WrapState::none;
     }
     if (column_given) {
         image->column = static_cast<int16_t>(column);
-        image->wrap_state = 0;
+        image->wrap_state = WrapState::none;
     }
-    if (!row_given && !column_given && image->wrap_state != 0) image->wrap_state = 2;
+    if (!row_given && !column_given && image->wrap_state != WrapState::none) {
+        image->wrap_state = WrapState::pending_shown_below;
+    }
 
     const bool on_page = (image->flags & image_is_page) != 0;
     if (shown_given) {
@@ -194,20 +196,20 @@ void set_view_rows(int32_t top, int32_t bottom, int32_t rows_given) {
     }
     image->row = image->view_top;
     image->column = 1;
-    image->wrap_state = 0;
+    image->wrap_state = WrapState::none;
 }
 
 int32_t cursor_row() {
     const Image* image = write_target_image();
     if (image == nullptr) return 1;
-    if (image->wrap_state == 0) return image->row;
+    if (image->wrap_state == WrapState::none) return image->row;
     return image->row < image->view_bottom ? image->row + 1 : image->view_bottom;
 }
 
 int32_t cursor_column() {
     const Image* image = write_target_image();
     if (image == nullptr) return 1;
-    return image->wrap_state != 0 ? 1 : image->column;
+    return image->wrap_state != WrapState::none ? 1 : image->column;
 }
 
 int32_t page_width(int32_t page, int32_t given) {

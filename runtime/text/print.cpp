@@ -42,7 +42,7 @@ void write_character(Image& image, uint8_t code, bool more_follows, bool& just_w
         just_wrapped = true;
     } else {
         image.column = static_cast<int16_t>(image.width);
-        image.wrap_state = 1;
+        image.wrap_state = WrapState::pending;
     }
 }
 
@@ -104,11 +104,11 @@ void print_string(const RtString* text, int32_t finish_line) {
     const int32_t length = text != nullptr ? text->length : 0;
     const bool finish = finish_line != 0;
 
-    if (image.wrap_state != 0 && length > 0) {
-        image.wrap_state = 0;
+    if (image.wrap_state != WrapState::none && length > 0) {
+        image.wrap_state = WrapState::none;
         new_line(image);
-    } else if (image.wrap_state != 0 && finish) {
-        image.wrap_state = 0;
+    } else if (image.wrap_state != WrapState::none && finish) {
+        image.wrap_state = WrapState::none;
     }
 
     bool just_wrapped = false;
@@ -169,7 +169,7 @@ void make_fit(const RtString* text) {
     Image* target = output_image();
     if (target == nullptr || text == nullptr) return;
     const Image& image = *target;
-    if (image.wrap_state != 0 || image.column == 1) return;
+    if (image.wrap_state != WrapState::none || image.column == 1) return;
     if (static_cast<int64_t>(image.column) + text->length - 1 > image.width) {
         new_line(*target);
     }

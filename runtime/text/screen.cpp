@@ -382,7 +382,7 @@ void set_font(uint32_t font, Image* image) {
     image->row = 1;
     image->column = 1;
     // A break held pending for the old cursor place would push the next output to row 2.
-    image->wrap_state = 0;
+    image->wrap_state = WrapState::none;
     image->view_top = 1;
     image->view_bottom = static_cast<int16_t>(std::max(1, image->height - 1));
 }

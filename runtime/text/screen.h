@@ -55,6 +55,13 @@ struct GraphicsState {
 };
 
 // One surface. All fields are zero in a free slot; `init_image` fills a text page's values.
+// The line break a page holds after a character filled its last column.
+enum class WrapState : uint8_t {
+    none = 0,
+    pending = 1,              // the next output that needs it breaks the line
+    pending_shown_below = 2,  // as pending, and the display shows the cursor on the next row
+};
+
 struct Image {
     void* lock = nullptr;              // memory-lock record; unused by this program
     uint64_t lock_id = 0;              // 0 = no lock
@@ -83,7 +90,7 @@ struct Image {
     uint32_t* palette = nullptr;       // palette_entries 0xAARRGGBB words
     int32_t transparent_colour = 0;    // -1 = none
     uint8_t alpha_off = 0;
-    uint8_t wrap_state = 0;            // 0 none; 1 line break pending; 2 as 1, cursor shown below
+    WrapState wrap_state = WrapState::none;
     uint8_t print_mode = 0;
     GraphicsState graphics;
 };

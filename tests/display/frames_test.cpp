@@ -82,7 +82,7 @@ protected:
         const int32_t width = image.width * font->cell_width;
         std::vector<uint32_t> pixels(static_cast<size_t>(width) * image.height * font->cell_height);
         int32_t cursor_row = image.row - 1, cursor_column = image.column - 1;
-        if (image.wrap_state == 2 && cursor_row < image.height - 1) {
+        if (image.wrap_state == WrapState::pending_shown_below && cursor_row < image.height - 1) {
             ++cursor_row;
             cursor_column = 0;
         }
@@ -228,7 +228,7 @@ TEST_F(FrameBuilder, PendingWrapShowsTheCursorAtTheStartOfTheNextRow) {
     page().cursor_visible = 1;
     page().row = 4;
     page().column = 80;
-    page().wrap_state = 2;
+    page().wrap_state = WrapState::pending_shown_below;
     frame_exchange().blink_ticks.store(8);  // phase 1: the cursor is showing
     build_frame();
     EXPECT_TRUE(newest_frame_matches_page(1));
@@ -434,7 +434,7 @@ TEST_F(FrameBuilder, EveryFrameIsTheFullPictureOfItsPage) {
          [](Image& p) {
              p.row = 7;
              p.column = 80;
-             p.wrap_state = 2;
+             p.wrap_state = WrapState::pending_shown_below;
          },
          false, false, true},
     });

@@ -48,9 +48,10 @@ void check_cursor(const Image& t, const char* after) {
                t.width, t.height);
     FUZZ_CHECK(t.view_top >= 1 && t.view_top <= t.view_bottom && t.view_bottom <= t.height,
                "after %s: view %d-%d on %d rows", after, t.view_top, t.view_bottom, t.height);
-    FUZZ_CHECK(t.wrap_state <= 2, "after %s: wrap_state %d", after, t.wrap_state);
-    FUZZ_CHECK(t.wrap_state == 0 || t.column == t.width, "after %s: wrap pending in column %d",
-               after, t.column);
+    FUZZ_CHECK(t.wrap_state <= WrapState::pending_shown_below, "after %s: wrap_state %d", after,
+               static_cast<int>(t.wrap_state));
+    FUZZ_CHECK(t.wrap_state == WrapState::none || t.column == t.width,
+               "after %s: wrap pending in column %d", after, t.column);
 }
 
 // Fills every page but the write target with a pattern of its own, so a stray write shows.

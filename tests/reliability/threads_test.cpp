@@ -91,7 +91,7 @@ std::vector<uint32_t> reference_frame(const Image& image) {
     const int32_t width = image.width * font->cell_width;
     std::vector<uint32_t> pixels(static_cast<size_t>(width) * image.height * font->cell_height);
     int32_t cursor_row = image.row - 1, cursor_column = image.column - 1;
-    if (image.wrap_state == 2 && cursor_row < image.height - 1) {
+    if (image.wrap_state == WrapState::pending_shown_below && cursor_row < image.height - 1) {
         ++cursor_row;
         cursor_column = 0;
     }

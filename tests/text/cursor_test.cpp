@@ -35,7 +35,9 @@ void label_rows(int32_t last_row = 25) {
 
 // The parts of the write target a rejected statement must leave alone.
 struct CursorSnapshot {
-    int32_t row, column, wrap_state, view_top, view_bottom, foreground, background;
+    int32_t row, column;
+    WrapState wrap_state;
+    int32_t view_top, view_bottom, foreground, background;
     int32_t cursor_visible, cursor_start, cursor_stop, width, height;
     bool operator==(const CursorSnapshot&) const = default;
 };
@@ -168,18 +170,18 @@ TEST_F(CursorTest, LocateRejectsBadArgumentsWithoutChangingAnything) {
 
 TEST_F(CursorTest, LocateWithoutRowOrColumnTurnsAPendingWrapIntoTwo) {
     print_text(std::string(80, 'a'), 0);
-    ASSERT_EQ(target().wrap_state, 1);
+    ASSERT_EQ(target().wrap_state, WrapState::pending);
     locate(0, 0, 1, 0, 0, locate_cursor_shown_given);
-    EXPECT_EQ(target().wrap_state, 2);
+    EXPECT_EQ(target().wrap_state, WrapState::pending_shown_below);
     EXPECT_EQ(target().row, 1);
     EXPECT_EQ(target().column, 80);
     print_text("b", 0);  // 2 breaks the line like 1
     EXPECT_EQ(page_text(target(), 1, 2), std::string(80, 'a') + "\nb\n");
 
     print_text(std::string(79, 'c'), 0);
-    ASSERT_EQ(target().wrap_state, 1);
+    ASSERT_EQ(target().wrap_state, WrapState::pending);
     locate(0, 5, 0, 0, 0, locate_column_given);
-    EXPECT_EQ(target().wrap_state, 0);
+    EXPECT_EQ(target().wrap_state, WrapState::none);
 }
 
 TEST_F(CursorTest, CursorShapeAndVisibilityReachEveryPage) {
@@ -351,7 +353,7 @@ TEST_F(CursorTest, CursorQueriesCountAPendingWrapAsDone) {
         fresh_text_runtime();
         locate(c.row, 80, 0, 0, 0, row_and_column);
         print_text("z", 0);
-        ASSERT_EQ(target().wrap_state, 1);
+        ASSERT_EQ(target().wrap_state, WrapState::pending);
         EXPECT_EQ(cursor_row(), c.reported_row);
         EXPECT_EQ(cursor_column(), 1);
     }

@@ -49,25 +49,28 @@ const std::string eighty(80, 'a');
 struct WrapCase {
     const char* name;
     std::vector<std::pair<std::string, int32_t>> prints;  // text, finish_line
-    int32_t row, column, wrap_state;
+    int32_t row, column;
+    WrapState wrap_state;
     int32_t reported_row, reported_column;                // cursor_row, cursor_column
     std::vector<std::string> first_rows;                  // rows 1.. as page_rows shows them
 };
 
 TEST_F(PrintTest, WrapAtTheRightEdge) {
     const WrapCase cases[] = {
-        {"80 characters hold the break", {{eighty, 0}}, 1, 80, 1, 2, 1, {eighty, ""}},
-        {"next text starts the next row", {{eighty, 0}, {"b", 0}}, 2, 2, 0, 2, 2,
-         {eighty, "b", ""}},
-        {"empty finish gives one break", {{eighty, 0}, {"", 1}, {"b", 0}}, 2, 2, 0, 2, 2,
-         {eighty, "b", ""}},
-        {"80 with finish_line break once", {{eighty, 1}, {"b", 0}}, 2, 2, 0, 2, 2,
-         {eighty, "b", ""}},
-        {"empty without finish keeps it", {{eighty, 0}, {"", 0}}, 1, 80, 1, 2, 1,
+        {"80 characters hold the break", {{eighty, 0}}, 1, 80, WrapState::pending, 2, 1,
          {eighty, ""}},
-        {"81 characters", {{eighty + "b", 0}}, 2, 2, 0, 2, 2, {eighty, "b", ""}},
-        {"160 characters", {{eighty + eighty, 0}}, 2, 80, 1, 3, 1, {eighty, eighty, ""}},
-        {"a short finished line", {{"ab", 1}}, 2, 1, 0, 2, 1, {"ab", ""}},
+        {"next text starts the next row", {{eighty, 0}, {"b", 0}}, 2, 2, WrapState::none, 2, 2,
+         {eighty, "b", ""}},
+        {"empty finish gives one break", {{eighty, 0}, {"", 1}, {"b", 0}}, 2, 2, WrapState::none,
+         2, 2, {eighty, "b", ""}},
+        {"80 with finish_line break once", {{eighty, 1}, {"b", 0}}, 2, 2, WrapState::none, 2, 2,
+         {eighty, "b", ""}},
+        {"empty without finish keeps it", {{eighty, 0}, {"", 0}}, 1, 80, WrapState::pending, 2, 1,
+         {eighty, ""}},
+        {"81 characters", {{eighty + "b", 0}}, 2, 2, WrapState::none, 2, 2, {eighty, "b", ""}},
+        {"160 characters", {{eighty + eighty, 0}}, 2, 80, WrapState::pending, 3, 1,
+         {eighty, eighty, ""}},
+        {"a short finished line", {{"ab", 1}}, 2, 1, WrapState::none, 2, 1, {"ab", ""}},
     };
     for (const WrapCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,14 +183,15 @@ TEST_F(PrintTest, TabStops) {
     struct Case {
         int32_t column;
         int32_t spaces;
-        int32_t end_row, end_column, wrap_state;
+        int32_t end_row, end_column;
+        WrapState wrap_state;
     };
     const Case cases[] = {
-        {1, 8, 3, 9, 0},
-        {8, 1, 3, 9, 0},
-        {9, 8, 3, 17, 0},
-        {73, 8, 3, 80, 1},  // the last space fills column 80: the break is held
-        {80, 1, 3, 80, 1},
+        {1, 8, 3, 9, WrapState::none},
+        {8, 1, 3, 9, WrapState::none},
+        {9, 8, 3, 17, WrapState::none},
+        {73, 8, 3, 80, WrapState::pending},  // the last space fills column 80: the break is held
+        {80, 1, 3, 80, WrapState::pending},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("tab at column " + std::to_string(c.column));

@@ -67,7 +67,7 @@ TEST_F(ScreenTest, StartUpShowsAndWritesPageZeroWithItsCursorHidden) {
     EXPECT_EQ(page_0.cursor_stop, 4);
     EXPECT_EQ(page_0.foreground, 7u);
     EXPECT_EQ(page_0.background, 0u);
-    EXPECT_EQ(page_0.wrap_state, 0);
+    EXPECT_EQ(page_0.wrap_state, WrapState::none);
     EXPECT_EQ(page_0.transparent_colour, -1);
     for (int32_t entry = 0; entry < 256; ++entry) {
         EXPECT_EQ(page_0.palette[entry], entry < 16 ? default_palette()[entry] : 0u) << entry;
