@@ -56,7 +56,7 @@ RuntimeSignals& runtime_signals();
 void request_close();
 
 // Wakes the threads that sleep until something happens (wake_count): called after every change
-// such a thread waits for, which is a key reaching the intake, event_pending set, an exit or a
+// such a thread waits for, which is a key pressed into the intake, event_pending set, an exit or a
 // close asked for. Any thread; no lock.
 void wake_waiting_threads();
 

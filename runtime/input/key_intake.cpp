@@ -323,12 +323,11 @@ void handle_key_down(int32_t key_code) {
     wake_waiting_threads();
 }
 
+// A release gives no waiting thread anything to do (keystrokes, Pause and Break come with the
+// press), so it wakes none.
 void handle_key_up(int32_t key_code) {
-    {
-        std::lock_guard lock(key_intake_mutex());
-        handle_key_up_locked(key_code);
-    }
-    wake_waiting_threads();
+    std::lock_guard lock(key_intake_mutex());
+    handle_key_up_locked(key_code);
 }
 
 bool key_is_down(int32_t key_code) {

@@ -77,7 +77,7 @@ void key_hit_append(int32_t hit, uint32_t flags) {
 }
 
 bool key_poll_rests(const KeyPolling& polling) {
-    return polling.empty_reads >= idle_reads_before_sleeping;
+    return polling.empty_reads >= idle_reads_before_resting;
 }
 
 KeyPolling after_empty_read(KeyPolling polling, int64_t now_ms, int32_t slept_ms) {

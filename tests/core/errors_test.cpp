@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "runtime/core/private/error_dialog.h"
@@ -16,6 +17,24 @@ protected:
     FakePlatformScope fakes;
     FakePlatform& fake = fake_platform();
     RuntimeSignals& signals = runtime_signals();
+
+    // A critical error shows one OK box with its caption and text, then ends the process as a
+    // crash (status 1).
+    void expect_critical_exit(const std::function<void()>& raise, const char* caption,
+                              const char* text) {
+        fake.boxes.clear();
+        int status = -1;
+        try {
+            raise();
+        } catch (const ProcessExited& exited) {
+            status = exited.status;
+        }
+        EXPECT_EQ(status, 1);
+        ASSERT_EQ(fake.boxes.size(), 1u);
+        EXPECT_EQ(fake.boxes[0].caption, caption);
+        EXPECT_EQ(fake.boxes[0].text, text);
+        EXPECT_EQ(fake.boxes[0].kind, platform::BoxKind::ok);
+    }
 };
 
 TEST_F(ErrorsTest, FirstErrorWinsAndSetsEventPending) {
@@ -71,18 +90,8 @@ TEST_F(ErrorsTest, CriticalCodesShowTheirBoxAndExitWithStatusOne) {
     };
     raise_error(5);
     for (const Case& c : cases) {
-        fake.boxes.clear();
-        int status = -1;
-        try {
-            raise_error(c.code);
-        } catch (const ProcessExited& exited) {
-            status = exited.status;
-        }
-        EXPECT_EQ(status, 1) << "code " << c.code;
-        ASSERT_EQ(fake.boxes.size(), 1u) << "code " << c.code;
-        EXPECT_EQ(fake.boxes[0].caption, c.caption) << "code " << c.code;
-        EXPECT_EQ(fake.boxes[0].text, c.text) << "code " << c.code;
-        EXPECT_EQ(fake.boxes[0].kind, platform::BoxKind::ok) << "code " << c.code;
+        SCOPED_TRACE("code " + std::to_string(c.code));
+        expect_critical_exit([&] { raise_error(c.code); }, c.caption, c.text);
     }
     EXPECT_EQ(pending_error(), 5u);
 }
@@ -106,19 +115,8 @@ TEST_F(ErrorsTest, TheRuntimesOwnCriticalCodesShowTheirBoxAndExitWithStatusOne) 
     };
     raise_error(13);
     for (const Case& c : cases) {
-        const int32_t number = static_cast<int32_t>(c.code);
-        fake.boxes.clear();
-        int status = -1;
-        try {
-            critical_error(c.code);
-        } catch (const ProcessExited& exited) {
-            status = exited.status;
-        }
-        EXPECT_EQ(status, 1) << "code " << number;
-        ASSERT_EQ(fake.boxes.size(), 1u) << "code " << number;
-        EXPECT_EQ(fake.boxes[0].caption, c.caption) << "code " << number;
-        EXPECT_EQ(fake.boxes[0].text, c.text) << "code " << number;
-        EXPECT_EQ(fake.boxes[0].kind, platform::BoxKind::ok) << "code " << number;
+        SCOPED_TRACE("code " + std::to_string(static_cast<int32_t>(c.code)));
+        expect_critical_exit([&] { critical_error(c.code); }, c.caption, c.text);
     }
     EXPECT_EQ(pending_error(), 13u);
 }

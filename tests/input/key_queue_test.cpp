@@ -105,8 +105,8 @@ TEST(KeyPolling, BackToBackCountsOnlyTheTimeBesidesItsOwnSleep) {
         EXPECT_EQ(after.empty_reads, c.empty_reads_after) << c.name;
         EXPECT_EQ(after.last_empty_ms, c.now_ms) << c.name;
     }
-    EXPECT_FALSE(key_poll_rests({idle_reads_before_sleeping - 1, 0}));
-    EXPECT_TRUE(key_poll_rests({idle_reads_before_sleeping, 0}));
+    EXPECT_FALSE(key_poll_rests({idle_reads_before_resting - 1, 0}));
+    EXPECT_TRUE(key_poll_rests({idle_reads_before_resting, 0}));
 }
 
 TEST_F(KeyQueue, SixteenKeysWithoutReadingLoseTheSixteenth) {

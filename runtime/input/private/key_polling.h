@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-inline constexpr int32_t idle_reads_before_sleeping = 16;
+inline constexpr int32_t idle_reads_before_resting = 16;
 // Only bounds the rest: a key wakes it. A loop that also watches the clock sees it this often.
 inline constexpr int32_t idle_read_rest_ms = 250;
 inline constexpr int64_t back_to_back_read_ms = 2;
