@@ -7,9 +7,9 @@
 // left in the middle of a case.
 //
 // The program's runtime calls `open`, `toggleFullscreen`, `showBox`, `caseOver` (through
-// web/page_library.js) and `wake` (runtime/display/web/page_presenter.cpp, once a frame is ready);
-// the page calls the program's page_* functions
-// (runtime/display/web/page_presenter.cpp, runtime/platform/web/platform.cpp).
+// web/page_library.js) and `wake` (runtime/display/page/web/page_presenter.cpp, once a frame is
+// ready); the page calls the program's page_* functions
+// (runtime/display/page/web/page_presenter.cpp, runtime/platform/web/platform.cpp).
 'use strict';
 
 const Page = (() => {
