@@ -72,12 +72,16 @@ const Page = (() => {
 
   // --- Pictures ----------------------------------------------------------------------------
 
-  // Called when the runtime has a new frame ready (at most one call outstanding), and after every
-  // key sent (the key that ends a pause shows the frame held back meanwhile). Nothing else runs
-  // on the page's thread while the picture stands.
+  // The runtime calls wake when a new frame is ready (at most one call outstanding); the page
+  // also looks after every key it sends (the key that ends a pause shows the frame held back
+  // meanwhile). Nothing else runs on the page's thread while the picture stands.
   function wake() {
-    if (!running) return;
     stats.wakes += 1;
+    takeFrame();
+  }
+
+  function takeFrame() {
+    if (!running) return;
     if (Module._page_take_frame() !== 0 && !drawAsked) {
       drawAsked = true;
       stats.animationFrames += 1;
@@ -182,7 +186,7 @@ const Page = (() => {
     pressed.set(event.code, code);
     Module._page_key_down(code);
     noteKeyForSpeech(event.key);
-    wake();
+    takeFrame();
   }
 
   function keyUp(event) {
@@ -250,7 +254,7 @@ const Page = (() => {
     }
     entrySeen = now;
     if (!composing) restEntry();
-    wake();
+    takeFrame();
   }
 
   // Keys with a name of their own (Enter, Backspace, a hardware keyboard's keys) arrive as key
@@ -353,7 +357,7 @@ const Page = (() => {
     restEntry();
     window.addEventListener('beforeunload', askBeforeLeaving);
     canvas.focus();
-    wake();
+    takeFrame();
   }
 
   function caseOver(status) {
