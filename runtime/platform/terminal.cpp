@@ -139,7 +139,8 @@ void install_fatal_handlers() {
     for (const int signal_number : fatal_signals) {
         struct sigaction current {};
         if (sigaction(signal_number, nullptr, &current) != 0) continue;
-        const bool by_default = (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
+        const bool by_default =
+            (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
         if (by_default) sigaction(signal_number, &action, nullptr);
     }
 }
@@ -313,7 +314,7 @@ TerminalEvents take_terminal_events() {
     return events;
 }
 
-void suspend_for_job_control(bool whole_job) {
+void suspend_for_job_control(StopScope scope) {
     const bool was_taken = terminal().taken.load();
     restore_terminal();
     struct sigaction stop {};
@@ -324,7 +325,7 @@ void suspend_for_job_control(bool whole_job) {
     // Stops the process here until it is continued (a signal sent to the process itself is
     // delivered before kill returns); a process group with no job control over it ignores this,
     // and the game simply goes on.
-    if (whole_job) {
+    if (scope == StopScope::whole_job) {
         kill(0, SIGTSTP);
     } else {
         raise(SIGTSTP);

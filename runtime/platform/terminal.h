@@ -59,11 +59,12 @@ struct TerminalEvents {
 TerminalEvents take_terminal_events();
 
 // Gives the terminal back, stops the process as a job stop does, and takes the terminal again
-// when the process is continued (take_terminal_events then reports redraw). `whole_job` (Ctrl+Z)
-// stops the process group, as the terminal's own suspend key would, so that a wrapper shell
-// waiting on the game stops too and its caller's prompt comes back; otherwise (a stop signal
-// sent to this process alone) only this process stops.
-void suspend_for_job_control(bool whole_job);
+// when the process is continued (take_terminal_events then reports redraw). Ctrl+Z stops the
+// whole job (the process group), as the terminal's own suspend key would, so that a wrapper
+// shell waiting on the game stops too and its caller's prompt comes back; a stop signal sent to
+// this process alone stops only this process.
+enum class StopScope { this_process, whole_job };
+void suspend_for_job_control(StopScope scope);
 
 // Waits up to `timeout_ms` for input and reads what there is into `buffer`. Returns the number of
 // bytes read; 0 when nothing came in time or a signal woke the wait (see take_terminal_events);

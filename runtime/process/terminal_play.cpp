@@ -86,7 +86,7 @@ void play_in_terminal() {
             continue;
         }
         if (events.suspend) {
-            platform::suspend_for_job_control(false);
+            platform::suspend_for_job_control(platform::StopScope::this_process);
             redraw = true;
         }
         if (events.resized || events.redraw) redraw = true;
@@ -120,7 +120,7 @@ void play_in_terminal() {
         pending.erase(0, keys.consumed);
         inside_string = keys.inside_string;
         if (keys.suspend) {
-            platform::suspend_for_job_control(true);
+            platform::suspend_for_job_control(platform::StopScope::whole_job);
             redraw = true;
         }
     }

@@ -289,8 +289,8 @@ TEST(TerminalColours, WithoutColourOnlyWhatIsSetApartIsReversed) {
         const TerminalPicture plain = picture_without_colour(picture);
         const CellLook& look = plain.looks[4];
         EXPECT_EQ(look.character, static_cast<uint8_t>(c.shown)) << c.what;
-        EXPECT_EQ(colour_sequence(look, ColourDepth::no_colour), c.reversed ? "\x1b[0;7m" : "\x1b[0m")
-            << c.what;
+        const char* const expected = c.reversed ? "\x1b[0;7m" : "\x1b[0m";
+        EXPECT_EQ(colour_sequence(look, ColourDepth::no_colour), expected) << c.what;
         EXPECT_EQ(plain.looks[0].character, 'a') << c.what;
         EXPECT_EQ(colour_sequence(plain.looks[0], ColourDepth::no_colour), "\x1b[0m") << c.what;
     }
@@ -511,8 +511,8 @@ TEST(TerminalOutputRandom, ModelAlwaysShowsThePicture) {
             }
             model.feed(terminal_output(shown, picture, {12, 5}, depth));
             const bool plain = depth == ColourDepth::no_colour;
-            ASSERT_TRUE(model_shows(model, plain ? picture_without_colour(picture) : picture, depth))
-                << "round " << round;
+            const TerminalPicture shown_as = plain ? picture_without_colour(picture) : picture;
+            ASSERT_TRUE(model_shows(model, shown_as, depth)) << "round " << round;
         }
     }
 }

@@ -187,13 +187,13 @@ TEST(TerminalPlay, CtrlZSuspendsTheGameAndFgDrawsItAgain) {
         launch.wrapped = wrapped;
         ASSERT_TRUE(game.start_game(launch));
         game.press_key("C-z");
-        ASSERT_TRUE(game.wait_for_rows("the shell's report of the stopped job",
-                                       [](const std::vector<std::string>& rows) {
-                                           for (const std::string& row : rows) {
-                                               if (row.find("Stopped") != std::string::npos) return true;
-                                           }
-                                           return false;
-                                       }));
+        const auto stopped = [](const std::vector<std::string>& rows) {
+            for (const std::string& row : rows) {
+                if (row.find("Stopped") != std::string::npos) return true;
+            }
+            return false;
+        };
+        ASSERT_TRUE(game.wait_for_rows("the shell's report of the stopped job", stopped));
         EXPECT_EQ(game.pane_format("#{alternate_on}"), "0");
         EXPECT_EQ(game.pane_format("#{cursor_flag}"), "1");
         game.type_text("fg\n");
@@ -261,10 +261,11 @@ TEST(TerminalPlay, TerminalThatCannotShowThePageIsRefused) {
 TEST(TerminalPlay, NoColorWritesNoColours) {
     TerminalGame game;
     ASSERT_TRUE(game.start(game_in_terminal({"NO_COLOR=1", "COLORTERM=truecolor"})));
-    ASSERT_TRUE(game.wait_for_rows("the briefing's last lines", [](const std::vector<std::string>& rows) {
+    const auto briefing_ends = [](const std::vector<std::string>& rows) {
         return rows.size() >= 15 && rows[12] == "The Adventure begins...now." &&
                rows[14] == "Press any key to Continue...";
-    }));
+    };
+    ASSERT_TRUE(game.wait_for_rows("the briefing's last lines", briefing_ends));
     // Every SGR parameter the pane holds: none selects a colour (30-49, 90-107).
     const std::string pane = game.pane_with_sequences();
     for (size_t at = pane.find("\x1b["); at != std::string::npos; at = pane.find("\x1b[", at + 1)) {
