@@ -629,12 +629,6 @@ test('a phone: the page fits, a tap brings up the keyboard, a command typed and 
 
       await page.tap('#screen');
       assert.equal(await page.evaluate(() => document.activeElement.id), 'entry');
-      await page.evaluate(() => {
-        window.keyEventsSeen = 0;
-        for (const kind of ['keydown', 'keyup', 'keypress']) {
-          window.addEventListener(kind, () => { window.keyEventsSeen += 1; }, true);
-        }
-      });
       const client = await page.target().createCDPSession();
       const insert = (text) => client.send('Input.insertText', { text });
       const compose = (text) => client.send('Input.imeSetComposition',
@@ -658,6 +652,18 @@ test('a phone: the page fits, a tap brings up the keyboard, a command typed and 
         }
       }
 
+      // A hardware keyboard's keys reach the game once, not again as the element's text.
+      await page.keyboard.type('x');
+      await prompt('> X');
+      await page.keyboard.press('Backspace');
+      await prompt('>');
+
+      await page.evaluate(() => {
+        window.keyEventsSeen = 0;
+        for (const kind of ['keydown', 'keyup', 'keypress']) {
+          window.addEventListener(kind, () => { window.keyEventsSeen += 1; }, true);
+        }
+      });
       await insert('lo');
       await prompt('> LO');
       // A word composed letter by letter shows as it grows, and a slip of the composition is
