@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/display/key_numbers.h"
-#include "runtime/display/page_keys.h"
-#include "runtime/display/terminal_keys.h"
+#include "runtime/display/page/page_keys.h"
+#include "runtime/display/terminal/terminal_keys.h"
+#include "runtime/display/window/key_numbers.h"
 
 namespace {
 
