@@ -135,3 +135,7 @@ bool browser_keeps_key(std::string_view key, PageModifiers held) {
     }
     return false;
 }
+
+bool leaves_game_screen(std::string_view key, PageModifiers held) {
+    return key == "." && held.ctrl && !held.alt && !held.meta;
+}
