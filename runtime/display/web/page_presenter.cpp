@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "runtime/core/runtime.h"
 #include "runtime/core/signals.h"
 #include "runtime/display/frames.h"
 #include "runtime/display/page_keys.h"
@@ -73,8 +74,8 @@ void open_window_and_run(int, char**) {
     set_key_intake_hooks(KeyIntakeHooks{cycle_fullscreen});
     page_open();
     // The browser's event loop is the window system's: control goes back to it for good, with the
-    // runtime and its threads alive.
-    emscripten_exit_with_live_runtime();
+    // runtime and its threads alive (without threads, by way of the program's waits).
+    hand_over_window_thread();
 }
 
 void cycle_fullscreen() { page_toggle_fullscreen(); }

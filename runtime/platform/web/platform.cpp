@@ -2,9 +2,12 @@
 // sleeps that block only the calling worker, message boxes shown as dialogs inside the page, the
 // lock toggles the page last reported, and an exit that hands the page its ending.
 //
-// The runtime's worker threads are the page's workers: they may block. The browser's own thread
-// (start-up, keys, presenting) must never wait, so a box asked for there is shown without
-// waiting for its answer.
+// With shared memory the runtime's worker threads are the page's workers: they may block. The
+// browser's own thread (start-up, keys, presenting) must never wait, so a box asked for there is
+// shown without waiting for its answer. Without shared memory the program runs on the browser's
+// thread, and each of its waits is a rest: its stack is put aside and the browser runs (keys, the
+// picture, the housekeeping and timer-event tasks) until the rest ends. Only the program's stack
+// can rest; a task or a call from the page that would wait goes on at once instead.
 #include <emscripten/emscripten.h>
 #include <emscripten/threading.h>
 #include <time.h>
@@ -22,6 +25,11 @@
 extern "C" {
 void page_show_box(const char* caption, const char* text, int kind);
 void page_case_over(int status);
+#ifndef __EMSCRIPTEN_PTHREADS__
+// The program's rest: ms milliseconds (for good when negative) or until page_end_rest.
+void page_rest(int ms);
+void page_end_rest();
+#endif
 }
 
 namespace platform {
@@ -62,6 +70,11 @@ std::tm page_local_time(int64_t seconds) {
     return calendar;
 }
 
+#ifdef __EMSCRIPTEN_PTHREADS__
+
+// Whether the calling thread may wait: every worker may, the browser's thread never.
+bool may_wait() { return !emscripten_is_main_runtime_thread(); }
+
 // In a worker a sleep waits on an atomic and costs nothing; the browser's thread never sleeps
 // here (see the file's head).
 void page_sleep_ms(int32_t ms) {
@@ -78,6 +91,48 @@ void page_wait_for_change(const std::atomic<uint32_t>& word, uint32_t seen, int3
                           static_cast<double>(timeout_ms));
 }
 
+void page_wake_waiters(std::atomic<uint32_t>& word) { emscripten_futex_wake(&word, INT32_MAX); }
+
+#else
+
+// THREADING: one thread only; the program's stack and the page's tasks take turns.
+struct RestState {
+    bool may_rest = true;  // false while the program's stack is put aside (tasks, page calls)
+    const std::atomic<uint32_t>* resting_on = nullptr;  // the word a wait for change rests on
+    bool ended = false;  // the case is over: the program rests for good
+};
+
+RestState& rest_state() {
+    static RestState state;
+    return state;
+}
+
+bool may_wait() { return rest_state().may_rest; }
+
+void rest(int32_t ms) {
+    RestState& state = rest_state();
+    state.may_rest = false;
+    page_rest(state.ended ? -1 : ms);
+    state.may_rest = true;
+}
+
+void page_sleep_ms(int32_t ms) {
+    if (may_wait()) rest(ms > 0 ? ms : 0);
+}
+
+void page_wait_for_change(const std::atomic<uint32_t>& word, uint32_t seen, int32_t timeout_ms) {
+    if (!may_wait() || word.load() != seen) return;
+    rest_state().resting_on = &word;
+    rest(timeout_ms);
+    rest_state().resting_on = nullptr;
+}
+
+void page_wake_waiters(std::atomic<uint32_t>& word) {
+    if (rest_state().resting_on == &word) page_end_rest();
+}
+
+#endif
+
 BoxAnswer answer_from_page(int32_t code) {
     switch (code) {
     case static_cast<int32_t>(BoxAnswer::ok): return BoxAnswer::ok;
@@ -90,7 +145,7 @@ BoxAnswer answer_from_page(int32_t code) {
 BoxAnswer page_message_box(const char* caption, const char* text, BoxKind kind) {
     PageState& state = page_state();
     const int kind_code = kind == BoxKind::yes_no ? 1 : 0;
-    if (emscripten_is_main_runtime_thread()) {
+    if (!may_wait()) {
         // The browser's thread would freeze the page it waits on: the box is shown, and the
         // caller goes on as after a box that could not be shown.
         page_show_box(caption, text, kind_code);
@@ -118,12 +173,15 @@ KeyStates page_key_states() {
 }
 
 // The page shows that the case is over and offers to start again; the process has nothing to
-// end. The calling worker sleeps for good; on the browser's thread control goes back to the
-// browser instead, which keeps the page alive.
+// end. The calling thread (or the program's stack) sleeps for good; where it may not wait,
+// control goes back to the browser instead, which keeps the page alive.
 [[noreturn]] void page_exit_process(int status) {
     std::fflush(nullptr);
     page_case_over(status);
-    if (emscripten_is_main_runtime_thread()) emscripten_exit_with_live_runtime();
+#ifndef __EMSCRIPTEN_PTHREADS__
+    rest_state().ended = true;
+#endif
+    if (!may_wait()) emscripten_exit_with_live_runtime();
     for (;;) page_sleep_ms(1000);
 }
 
@@ -134,7 +192,7 @@ constexpr PlatformSeams page_seams{
 
 }  // namespace
 
-void wake_waiters(std::atomic<uint32_t>& word) { emscripten_futex_wake(&word, INT32_MAX); }
+void wake_waiters(std::atomic<uint32_t>& word) { page_wake_waiters(word); }
 
 PlatformSeams& seams() {
     static PlatformSeams current = page_seams;
