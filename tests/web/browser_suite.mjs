@@ -493,6 +493,9 @@ let origin;
 // A page of the site outside the game's files, in the game's folder: the page's service worker
 // must leave it alone.
 const sitePage = '<!doctype html><title>Another page of the site</title>';
+const plainHost = 'plain-http.test';
+// What the server answers 404 for, by prefix; a test removes the game from /gone/ midway.
+const missingFiles = { nowasm: [/\.wasm$/], noscript: [/^tarrowgate(_single)?\.js$/] };
 
 before(async () => {
   for (const folder of [pageFolder, faultsFolder]) {
@@ -503,15 +506,17 @@ before(async () => {
     }
   }
   server = await startServer(
-    { game: pageFolder, faults: faultsFolder, nowasm: pageFolder, noscript: pageFolder },
-    { nowasm: [/\.wasm$/], noscript: [/^tarrowgate(_single)?\.js$/] },
-    { '/game/news.html': sitePage });
+    { game: pageFolder, faults: faultsFolder, nowasm: pageFolder, noscript: pageFolder,
+      gone: pageFolder },
+    missingFiles, { '/game/news.html': sitePage });
   origin = `http://127.0.0.1:${server.address().port}`;
   browser = await puppeteer.launch({
     executablePath: setting('CHROMIUM'),
     headless: true,
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
            '--disable-background-networking', '--disable-component-update', '--disable-sync',
+           // A name for the server that is no secure address, as a plain-http host is.
+           `--host-resolver-rules=MAP ${plainHost} 127.0.0.1`,
            `--user-data-dir=${fs.mkdtempSync(path.join(os.tmpdir(), 'tarrowgate-web-'))}`],
   });
 });
@@ -839,9 +844,10 @@ test('a start that fails says on the page what is missing and what to do', async
   }
 });
 
-// The worker adds its headers to the game's own files only, and a worker that does not take effect
-// (bypassed, as the developer tools can) costs one reload, after which the single-thread build plays.
-test("the page's service worker: the game's files only, and one reload when it is bypassed", async () => {
+// The worker adds its headers to the game's own files only, leaves when the game has left its
+// folder, and a worker that does not take effect (bypassed, as the developer tools can) costs one
+// reload, after which the single-thread build plays.
+test("the page's service worker: the game's files only, gone with the game, one reload when bypassed", async () => {
   const page = await openGame('/game/');
   try {
     const policies = await page.evaluate(async () => {
@@ -852,6 +858,20 @@ test("the page's service worker: the game's files only, and one reload when it i
     assert.deepEqual(policies, ['require-corp', 'require-corp', null]);
   } finally {
     await page.close();
+  }
+
+  // The game removed from its folder: the next visit finds no page, and the worker leaves too.
+  const removed = await openGame('/gone/');
+  try {
+    missingFiles.gone = [/./];
+    assert.equal((await removed.goto(`${origin}/gone/`)).status(), 404);
+    // The browser's own page for the 404 has no service workers to ask: another page of the site.
+    await removed.goto(`${origin}/game/news.html`);
+    await removed.waitForFunction(async () =>
+      (await navigator.serviceWorker.getRegistrations()).every((r) => !r.scope.endsWith('/gone/')),
+    { timeout: defaultWait });
+  } finally {
+    await removed.close();
   }
 
   const context = await browser.createBrowserContext();
@@ -872,5 +892,25 @@ test("the page's service worker: the game's files only, and one reload when it i
     assert.equal(loads, 2);
   } finally {
     await context.close();
+  }
+});
+
+// On a plain-http address there is no service worker and no shared memory: the single-thread
+// build plays at once, and the page says why rather than that it cannot play.
+test('on a plain-http address the single-thread build plays and the page says why', async () => {
+  const page = await browser.newPage();
+  try {
+    let loads = 0;
+    page.on('load', () => { loads += 1; });
+    await page.goto(`http://${plainHost}:${server.address().port}/game/`);
+    await page.waitForFunction(runtimeStarted, { timeout: 2 * defaultWait });
+    assert.equal(await page.evaluate(() => window.tarrowgatePage.stats.program), 'single');
+    assert.match(await page.$eval('#path-note', (element) => element.textContent),
+                 /plain http address/);
+    await waitFor(page, 'the briefing', (screen) => layoutIs(screen, briefingLayout));
+    assert.equal(loads, 1);
+    assert.equal(await page.evaluate(() => document.getElementById('notice').hidden), true);
+  } finally {
+    await page.close();
   }
 });
