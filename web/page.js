@@ -338,7 +338,9 @@ const Page = (() => {
       if (why) note(why);
       load('single');
     };
-    if (window.crossOriginIsolated) {
+    // Isolated without the global (WebKit), or a browser that knows no isolation at all (older
+    // WebKit): no worker or reload can bring shared memory.
+    if (window.crossOriginIsolated !== false) {
       single('');
       return;
     }
