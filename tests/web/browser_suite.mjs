@@ -494,6 +494,11 @@ let origin;
 // must leave it alone.
 const sitePage = '<!doctype html><title>Another page of the site</title>';
 const plainHost = 'plain-http.test';
+// Another site's page with the game in a frame (localhost is another site than 127.0.0.1).
+const embeddingPage = '<!doctype html><title>A page of another site</title>' +
+  '<iframe id="game" width="1000" height="700"></iframe>' +
+  '<script>document.getElementById("game").src = ' +
+  '`http://127.0.0.1:${location.port}/game/`;</script>';
 // What the server answers 404 for, by prefix; a test removes the game from /gone/ midway.
 const missingFiles = { nowasm: [/\.wasm$/], noscript: [/^tarrowgate(_single)?\.js$/] };
 
@@ -508,7 +513,7 @@ before(async () => {
   server = await startServer(
     { game: pageFolder, faults: faultsFolder, nowasm: pageFolder, noscript: pageFolder,
       gone: pageFolder },
-    missingFiles, { '/game/news.html': sitePage });
+    missingFiles, { '/game/news.html': sitePage, '/embedding.html': embeddingPage });
   origin = `http://127.0.0.1:${server.address().port}`;
   browser = await puppeteer.launch({
     executablePath: setting('CHROMIUM'),
@@ -892,6 +897,28 @@ test("the page's service worker: the game's files only, gone with the game, one 
     assert.equal(loads, 2);
   } finally {
     await context.close();
+  }
+});
+
+// In another site's frame the page cannot be isolated: one reload at most, then the single-thread
+// build plays there and says why.
+test("in another site's frame the single-thread build plays", async () => {
+  const page = await browser.newPage();
+  try {
+    await page.goto(`http://localhost:${server.address().port}/embedding.html`);
+    let frame = null;
+    for (let tries = 0; frame === null && tries < 200; tries += 1) {
+      frame = page.frames().find((f) => f.url().startsWith(`${origin}/game/`)) ?? null;
+      if (frame === null) await sleep(50);
+    }
+    assert.ok(frame, 'the game\'s frame');
+    await frame.waitForFunction(runtimeStarted, { timeout: 2 * defaultWait });
+    assert.equal(await frame.evaluate(() => window.tarrowgatePage.stats.program), 'single');
+    assert.match(await frame.$eval('#path-note', (element) => element.textContent),
+                 /did not take effect/);
+    await waitFor(frame, 'the briefing', (screen) => layoutIs(screen, briefingLayout));
+  } finally {
+    await page.close();
   }
 });
 
