@@ -369,7 +369,6 @@ class WebDriverPage {
   constructor(base, session) {
     this.base = base;
     this.session = session;
-    this.problems = [];
     this.keyboard = {
       press: (key) => this.keys([key]),
       type: (text) => this.keys([...text]),
@@ -768,7 +767,8 @@ async function playWholeCase(page) {
   // Starting again loads the case afresh.
   await page.click('#again');
   await waitFor(page, 'the briefing again', (current) => layoutIs(current, briefingLayout));
-  assert.deepEqual(page.problems, []);
+  // The page's uncaught errors, where the driver reports them (WebDriver's classic commands do not).
+  if (page.problems) assert.deepEqual(page.problems, []);
 }
 
 test('every location, a conversation, the win, the closing prompt and the end of the case', async () => {
