@@ -847,6 +847,15 @@ test('a start that fails says on the page what is missing and what to do', async
       await page.close();
     }
   }
+  const page = await browser.newPage();
+  try {
+    await page.setJavaScriptEnabled(false);
+    await page.goto(`${origin}/game/`);
+    assert.match(await page.$eval('#no-script', (element) => element.innerText),
+                 /^The game runs on JavaScript, which is off for this page: turn it on/);
+  } finally {
+    await page.close();
+  }
 });
 
 // The worker adds its headers to the game's own files only, leaves when the game has left its
