@@ -251,6 +251,7 @@ const Page = (() => {
   const programs = { threads: 'tarrowgate.js', single: 'tarrowgate_single.js' };
   const reloadMark = 'tarrowgate-isolation-reload';
   const slowStartMs = 20000;
+  const workerWaitMs = 10000;
   let startFailed = false;
   let slowStartTimer = 0;
 
@@ -369,8 +370,12 @@ const Page = (() => {
              'for shared memory, so the game runs on the page\'s one thread.');
       return;
     }
-    navigator.serviceWorker.register('isolation_worker.js')
-      .then(() => navigator.serviceWorker.ready)
+    // A worker that never becomes ready (its script missing, say) must not hold the page.
+    const tooLong = new Promise((resolve, reject) => {
+      setTimeout(() => reject(new Error('no service worker in time')), workerWaitMs);
+    });
+    Promise.race([navigator.serviceWorker.register('isolation_worker.js')
+      .then(() => navigator.serviceWorker.ready), tooLong])
       .then(() => {
         writeMark(true);
         window.location.reload();

@@ -499,7 +499,8 @@ const embeddingPage = '<!doctype html><title>A page of another site</title>' +
   '<script>document.getElementById("game").src = ' +
   '`http://127.0.0.1:${location.port}/game/`;</script>';
 // What the server answers 404 for, by prefix; a test removes the game from /gone/ midway.
-const missingFiles = { nowasm: [/\.wasm$/], noscript: [/^tarrowgate(_single)?\.js$/] };
+const missingFiles = { nowasm: [/\.wasm$/], noscript: [/^tarrowgate(_single)?\.js$/],
+                       noworker: [/^isolation_worker\.js$/] };
 
 before(async () => {
   for (const folder of [pageFolder, faultsFolder]) {
@@ -511,7 +512,7 @@ before(async () => {
   }
   server = await startServer(
     { game: pageFolder, faults: faultsFolder, nowasm: pageFolder, noscript: pageFolder,
-      gone: pageFolder },
+      gone: pageFolder, noworker: pageFolder },
     missingFiles, { '/game/news.html': sitePage, '/embedding.html': embeddingPage });
   origin = `http://127.0.0.1:${server.address().port}`;
   browser = await puppeteer.launch({
@@ -931,22 +932,28 @@ test("in another site's frame the single-thread build plays", async () => {
   }
 });
 
-// On a plain-http address there is no service worker and no shared memory: the single-thread
-// build plays at once, and the page says why rather than that it cannot play.
-test('on a plain-http address the single-thread build plays and the page says why', async () => {
-  const page = await browser.newPage();
-  try {
-    let loads = 0;
-    page.on('load', () => { loads += 1; });
-    await page.goto(`http://${plainHost}:${server.address().port}/game/`);
-    await page.waitForFunction(runtimeStarted, { timeout: 2 * defaultWait });
-    assert.equal(await page.evaluate(() => window.tarrowgatePage.stats.program), 'single');
-    assert.match(await page.$eval('#path-note', (element) => element.textContent),
-                 /plain http address/);
-    await waitFor(page, 'the briefing', (screen) => layoutIs(screen, briefingLayout));
-    assert.equal(loads, 1);
-    assert.equal(await page.evaluate(() => document.getElementById('notice').hidden), true);
-  } finally {
-    await page.close();
+// Where the page cannot be made isolated the single-thread build plays at once, and the page says
+// why rather than that it cannot play: a plain-http address (no service worker, no shared memory
+// there), and a service worker the host does not serve.
+test('where the page cannot be isolated the single-thread build plays and the page says why', async () => {
+  const cases = [
+    { address: `http://${plainHost}:${server.address().port}/game/`, note: /plain http address/ },
+    { address: `${origin}/noworker/`, note: /refused the page's service worker/ },
+  ];
+  for (const { address, note } of cases) {
+    const page = await browser.newPage();
+    try {
+      let loads = 0;
+      page.on('load', () => { loads += 1; });
+      await page.goto(address);
+      await page.waitForFunction(runtimeStarted, { timeout: 2 * defaultWait });
+      assert.equal(await page.evaluate(() => window.tarrowgatePage.stats.program), 'single');
+      assert.match(await page.$eval('#path-note', (element) => element.textContent), note);
+      await waitFor(page, 'the briefing', (screen) => layoutIs(screen, briefingLayout));
+      assert.equal(loads, 1, address);
+      assert.equal(await page.evaluate(() => document.getElementById('notice').hidden), true);
+    } finally {
+      await page.close();
+    }
   }
 });
