@@ -1,6 +1,8 @@
-// The services behind the seams in a browser page (the web build): the page's monotonic clock,
-// sleeps that block only the calling worker, message boxes shown as dialogs inside the page, the
-// lock toggles the page last reported, and an exit that hands the page its ending.
+// The services behind the seams in a browser page (the web build): the page's monotonic clock and
+// waits, message boxes shown as dialogs inside the page, the lock toggles the page last reported,
+// and an exit that hands the page its ending. The wall clock and the current directory are
+// posix.cpp's, as on the desktop, and so are the sleeps of the build with threads (which block
+// only the calling worker).
 //
 // With shared memory the runtime's worker threads are the page's workers: they may block. The
 // browser's own thread (start-up, keys, presenting) must never wait, so a box asked for there is
@@ -10,15 +12,13 @@
 // can rest; a task or a call from the page that would wait goes on at once instead.
 #include <emscripten/emscripten.h>
 #include <emscripten/threading.h>
-#include <time.h>
-#include <unistd.h>
 
-#include <array>
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "runtime/platform/platform.h"
+#include "runtime/platform/private/posix.h"
 #include "runtime/platform/terminal.h"
 
 // The page's side (web/page_library.js): both run on the browser's thread, called from any thread.
@@ -61,30 +61,14 @@ constexpr uint32_t caps_lock_bit = 1u, num_lock_bit = 2u, scroll_lock_bit = 4u;
 // keeps time in a background tab, where the browser slows timers but not this clock.
 int64_t page_monotonic_ms() { return static_cast<int64_t>(emscripten_get_now()); }
 
-int64_t page_wall_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
-
-std::tm page_local_time(int64_t seconds) {
-    const std::time_t when = static_cast<std::time_t>(seconds);
-    std::tm calendar{};
-    localtime_r(&when, &calendar);
-    return calendar;
-}
-
 #ifdef __EMSCRIPTEN_PTHREADS__
 
 // Whether the calling thread may wait: every worker may, the browser's thread never.
 bool may_wait() { return !emscripten_is_main_runtime_thread(); }
 
-// In a worker a sleep waits on an atomic and costs nothing; the browser's thread never sleeps
-// here (see the file's head).
-void page_sleep_ms(int32_t ms) {
-    timespec remaining{0, 100'000L};  // a zero-length yield gives the processor away briefly
-    if (ms > 0) remaining = {ms / 1000, static_cast<long>(ms % 1000) * 1'000'000L};
-    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
-    }
-}
+// Only the runtime's workers sleep or wait here; the browser's thread never does.
+void page_sleep_ms(int32_t ms) { posix_sleep_ms(ms); }
 
-// Only the runtime's workers wait here; the browser's thread never does.
 void page_wait_for_change(const std::atomic<uint32_t>& word, uint32_t seen, int32_t timeout_ms) {
     if (word.load() != seen) return;
     emscripten_futex_wait(const_cast<std::atomic<uint32_t>*>(&word), seen,
@@ -186,7 +170,7 @@ KeyStates page_key_states() {
 }
 
 constexpr PlatformSeams page_seams{
-    page_monotonic_ms,    page_wall_seconds, page_local_time, page_sleep_ms,
+    page_monotonic_ms,    posix_wall_seconds, posix_local_time, page_sleep_ms,
     page_wait_for_change, page_message_box,  page_key_states, page_exit_process,
 };
 
@@ -211,24 +195,8 @@ void install_fpe_handler(void (*)(int)) {}
 // The program has no file of its own in the page.
 std::string executable_path() { return {}; }
 
-bool current_directory(std::string& directory) {
-    std::array<char, 4096> buffer{};
-    if (getcwd(buffer.data(), buffer.size()) == nullptr) return false;
-    directory = buffer.data();
-    return true;
-}
-
-bool change_directory(const std::string& directory) { return chdir(directory.c_str()) == 0; }
-
 // WebAssembly's long double is wider than extended precision already.
 void use_extended_precision() {}
-
-std::string directory_of(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return {};
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
 
 }  // namespace platform
 
