@@ -1,10 +1,10 @@
-// The page around the game's program (tarrowgate.js and its WebAssembly): it makes the page
-// cross-origin isolated, loads the program, and then does what the desktop window does: shows the
-// newest frame on the canvas, feeds the keyboard to the key intake, shows the runtime's boxes as
-// dialogs that the program waits on, and shows the end of the case. It also keeps the screen's
-// text in the document for screen readers and reads out what changed after a command, takes an
-// on-screen keyboard's text through an editable element out of sight, and asks before the page is
-// left in the middle of a case.
+// The page around the game's program (tarrowgate.js or tarrowgate_single.js, and its WebAssembly):
+// it makes the page cross-origin isolated where it can, loads the build that fits, and then does
+// what the desktop window does: shows the newest frame on the canvas, feeds the keyboard to the
+// key intake, shows the runtime's boxes as dialogs that the program waits on, and shows the end of
+// the case. It also keeps the screen's text in the document for screen readers and reads out what
+// changed after a command, takes an on-screen keyboard's text through an editable element out of
+// sight, and asks before the page is left in the middle of a case.
 //
 // The program's runtime calls `open`, `toggleFullscreen`, `showBox`, `caseOver` (through
 // web/page_library.js) and `wake` (runtime/display/page/web/page_presenter.cpp, once a frame is
@@ -351,6 +351,7 @@ const Page = (() => {
   // --- The runtime's calls -----------------------------------------------------------------
 
   function open() {
+    started();
     context = canvas.getContext('2d', { alpha: false });
     image = context.createImageData(frameWidth, frameHeight);
     running = true;
@@ -374,39 +375,146 @@ const Page = (() => {
 
   // --- Loading -----------------------------------------------------------------------------
 
+  // The program comes in two builds: with threads over shared memory (the desktop's design), and
+  // on the page's one thread for the browsers that give no shared memory (web/README.md).
+  const programs = { threads: 'tarrowgate.js', single: 'tarrowgate_single.js' };
+  const reloadMark = 'tarrowgate-isolation-reload';
+  const slowStartMs = 20000;
+  const workerWaitMs = 10000;
+  let startFailed = false;
+  let slowStartTimer = 0;
+
   function say(text) {
     notice.textContent = text;
     notice.hidden = false;
   }
 
-  function load() {
-    const script = document.createElement('script');
-    script.src = 'tarrowgate.js';
-    script.onerror = () => say('The game could not be loaded.');
-    document.body.appendChild(script);
+  // Why the page runs the single-thread build, where that is worth saying; the game plays.
+  function note(text) {
+    const element = document.getElementById('path-note');
+    element.textContent = text;
+    element.hidden = false;
   }
 
-  // The runtime's threads need a cross-origin isolated page; the page's own service worker makes
-  // it one, after which the page loads once more.
+  // A start that fails ends in a message on the page: what is missing, what the player can do.
+  function failStart(text) {
+    if (running || startFailed) return;
+    startFailed = true;
+    clearTimeout(slowStartTimer);
+    say(text);
+  }
+
+  function started() {
+    clearTimeout(slowStartTimer);
+    if (!startFailed) notice.hidden = true;
+  }
+
+  function load(program) {
+    stats.program = program;
+    const script = document.createElement('script');
+    script.src = programs[program];
+    script.onerror = () => failStart(`The game could not be loaded (${programs[program]} did not ` +
+                                     'arrive). Check the connection, then reload the page.');
+    document.body.appendChild(script);
+    slowStartTimer = setTimeout(() => {
+      if (!running && !startFailed) {
+        say('The game is taking long to start. If nothing happens, reload the page.');
+      }
+    }, slowStartMs);
+  }
+
+  // Before the program opens the page, an error anywhere is a failed start.
+  function startError(reason) {
+    const text = String(reason && reason.message ? reason.message : reason || 'unknown');
+    failStart(`The game could not start (${text}). Reload the page; if that does not help, ` +
+              'open it in another browser.');
+  }
+
+  function readMark() {
+    try {
+      return window.sessionStorage.getItem(reloadMark) !== null;
+    } catch (error) {
+      return null;  // no storage: a reload could not be told from the first load
+    }
+  }
+
+  function writeMark(set) {
+    try {
+      if (set) window.sessionStorage.setItem(reloadMark, '1');
+      else window.sessionStorage.removeItem(reloadMark);
+    } catch (error) {
+      // nothing to keep
+    }
+  }
+
+  // Shared memory needs a cross-origin isolated page. A static host sends no headers for that,
+  // so the page's own service worker adds them to the game's files and the page loads once more.
+  // Where that cannot work, or did not, the single-thread build plays instead, and the page says
+  // why. WebKit is isolated yet gives no shared memory to the page's workers: single thread too.
   function boot() {
     fit();
-    if (window.crossOriginIsolated) {
-      load();
+    if (typeof WebAssembly !== 'object') {
+      failStart('This browser cannot run WebAssembly, which the game is made of. Open the page ' +
+                'in a current browser, or turn WebAssembly (JavaScript JIT) back on.');
       return;
     }
-    if (!window.isSecureContext || !('serviceWorker' in navigator)) {
-      say('This page needs a secure address (https, or this computer) to run the game.');
+    if (window.crossOriginIsolated && typeof SharedArrayBuffer === 'function') {
+      writeMark(false);
+      load('threads');
       return;
     }
-    if (navigator.serviceWorker.controller) {
-      say('The browser did not let the page run threads. Reload the page to try again.');
+    const single = (why) => {
+      writeMark(false);
+      if (why) note(why);
+      load('single');
+    };
+    // Isolated without the global (WebKit), or a browser that knows no isolation at all (older
+    // WebKit): no worker or reload can bring shared memory.
+    if (window.crossOriginIsolated !== false) {
+      single('');
       return;
     }
-    navigator.serviceWorker.register('isolation_worker.js')
-      .then(() => navigator.serviceWorker.ready)
-      .then(() => window.location.reload())
-      .catch(() => say('The browser did not let the page run threads.'));
+    if (!window.isSecureContext) {
+      single('The page is on a plain http address, where browsers give no shared memory, so the ' +
+             'game runs on the page\'s one thread. https serves it with threads.');
+      return;
+    }
+    if (!('serviceWorker' in navigator) || !navigator.serviceWorker) {
+      single('This window allows no service workers (a private window, or a setting), which the ' +
+             'page needs for shared memory, so the game runs on the page\'s one thread.');
+      return;
+    }
+    const mark = readMark();
+    if (navigator.serviceWorker.controller || mark === true) {
+      // Loaded through the worker, or loaded again for it, and still not isolated: the worker's
+      // headers did not reach the page (bypassed, or the page sits in another site's frame).
+      single('The page\'s service worker did not take effect (bypassed by the developer tools, ' +
+             'or the page is inside another site\'s frame), so the game runs on the page\'s one ' +
+             'thread.');
+      return;
+    }
+    if (mark === null) {
+      // Without session storage a second load could not be told from the first: no reload.
+      single('This window keeps no session storage, which the page needs to load itself once more ' +
+             'for shared memory, so the game runs on the page\'s one thread.');
+      return;
+    }
+    // A worker that never becomes ready (its script missing, say) must not hold the page.
+    const tooLong = new Promise((resolve, reject) => {
+      setTimeout(() => reject(new Error('no service worker in time')), workerWaitMs);
+    });
+    Promise.race([navigator.serviceWorker.register('isolation_worker.js')
+      .then(() => navigator.serviceWorker.ready), tooLong])
+      .then(() => {
+        writeMark(true);
+        window.location.reload();
+      })
+      .catch(() => single('The browser refused the page\'s service worker, which the page ' +
+                          'needs for shared memory, so the game runs on the page\'s one thread.'));
   }
+
+  window.addEventListener('error', (event) => startError(event.error || event.message));
+  window.addEventListener('unhandledrejection', (event) => startError(event.reason));
 
   canvas.addEventListener('keydown', keyDown);
   canvas.addEventListener('keyup', keyUp);
@@ -415,7 +523,13 @@ const Page = (() => {
   window.addEventListener('resize', fit);
   document.addEventListener('fullscreenchange', fit);
 
-  return { open, wake, toggleFullscreen, showBox, caseOver, boot, stats };
+  // The program stopped: before it opened the page, a failed start; after, the end of the case.
+  function aborted(reason) {
+    if (running) caseOver(1);
+    else startError(reason);
+  }
+
+  return { open, wake, toggleFullscreen, showBox, caseOver, aborted, boot, stats };
 })();
 
 // The program's settings: emscripten's output reads this object when it loads.
@@ -423,7 +537,7 @@ var Module = {
   page: Page,
   print: () => {},
   printErr: (text) => console.warn(text),
-  onAbort: () => Page.caseOver(1),
+  onAbort: (reason) => Page.aborted(reason),
 };
 window.tarrowgatePage = Page;
 Page.boot();

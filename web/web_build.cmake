@@ -10,15 +10,27 @@
 #
 # The runtime's program, timer-event and housekeeping threads are std::threads sharing atomics,
 # so the build uses emscripten's threads: the page must be cross-origin isolated, which its own
-# service worker arranges (web/README.md).
+# service worker arranges (web/README.md). Where a browser gives no shared memory, the page loads
+# the single-thread build instead (TARROWGATE_WEB_THREADS=OFF, a configuration of its own that
+# scripts/web builds beside the first): no workers; the timer-event and housekeeping loops run as
+# the page's timers and the program's waits hand the browser's thread back while they last
+# (runtime/core/web/, runtime/platform/web/).
+option(TARROWGATE_WEB_THREADS "Build the page's program with threads over shared memory" ON)
 
 set(TARROWGATE_WEB_FOLDER "${PROJECT_BINARY_DIR}/page" CACHE PATH
     "Where the page's files are gathered: index.html beside what it loads")
 set(TARROWGATE_WEB_FAULTS_FOLDER "${PROJECT_BINARY_DIR}/page-faults" CACHE PATH
     "The same page around the test build that forces a runtime error (tests/web)")
 
-add_compile_options(-pthread)
-add_link_options(-pthread)
+if(TARROWGATE_WEB_THREADS)
+  add_compile_options(-pthread)
+  add_link_options(-pthread)
+  set(TARROWGATE_WEB_PROGRAM tarrowgate)
+else()
+  set(TARROWGATE_WEB_PROGRAM tarrowgate_single)
+  # The thread start gives way to the page's tasks (runtime/core/web/page_threads.cpp).
+  set(TARROWGATE_WEB_REPLACED_core thread_start.cpp)
+endif()
 # What the web toolchain's C++ library lacks of C++20 (web/compat/).
 add_compile_options(-include ${PROJECT_SOURCE_DIR}/web/compat/atomic_ref.h)
 
@@ -45,11 +57,25 @@ set(TARROWGATE_PAGE_FILES
 
 # Link options shared by the game and its test build.
 function(tarrowgate_web_link target)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${TARROWGATE_WEB_PROGRAM})
+  if(TARROWGATE_WEB_THREADS)
+    target_link_options(${target} PRIVATE
+      # The program, timer-event and housekeeping threads come from a pool of three workers that
+      # load while start-up runs (it waits up to a second for the wall clock's next second).
+      -sPTHREAD_POOL_SIZE=3
+      -sPTHREAD_POOL_DELAY_LOAD=1)
+  else()
+    target_link_options(${target} PRIVATE
+      # The program's rests put its stack aside (page_rest in page_library.js); the deepest
+      # rest, a box inside an error check inside the game, keeps well under 64 KiB.
+      -sASYNCIFY
+      -sASYNCIFY_IMPORTS=[page_rest]
+      -sASYNCIFY_STACK_SIZE=65536
+      --post-js ${PROJECT_SOURCE_DIR}/web/single_thread_calls.js)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
+                 ${PROJECT_SOURCE_DIR}/web/single_thread_calls.js)
+  endif()
   target_link_options(${target} PRIVATE
-    # The program, timer-event and housekeeping threads come from a pool of three workers that
-    # load while start-up runs (it waits up to a second for the wall clock's next second).
-    -sPTHREAD_POOL_SIZE=3
-    -sPTHREAD_POOL_DELAY_LOAD=1
     # Shared memory cannot grow cheaply: a fixed block, far above what the runtime takes
     # (the 1 MiB low-memory block, the locals block, three frames, the threads' stacks).
     -sINITIAL_MEMORY=64MB
@@ -63,13 +89,14 @@ endfunction()
 # Copies the program `target` (.js, .wasm, .worker.js) into `folder` whenever it is linked, and
 # the page's files whenever one of them changes.
 function(tarrowgate_web_gather target folder)
+  set(program $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>)
+  set(outputs ${program}.js ${program}.wasm)
+  if(TARROWGATE_WEB_THREADS)
+    list(APPEND outputs ${program}.worker.js)
+  endif()
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different
-            $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.js
-            $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.wasm
-            $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.worker.js
-            ${folder}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${outputs} ${folder}
     VERBATIM)
   set(copies)
   foreach(file IN LISTS TARROWGATE_PAGE_FILES)
@@ -92,13 +119,13 @@ function(tarrowgate_web_page)
   # The test build: the game with a runtime error raised before its first step, chosen by the
   # page's address (tests/web/fault_from_address.js), as tests/reliability builds it for the
   # desktop. Its worker script must keep the name the program was linked with, so it is linked
-  # under the game's name in a folder of its own.
+  # under the game's name (tarrowgate_web_link) in a folder of its own.
   file(GLOB app_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/app/*.cpp)
   add_executable(tarrowgate_faults ${app_sources}
     ${PROJECT_SOURCE_DIR}/tests/reliability/fault_entry.cpp)
   target_link_libraries(tarrowgate_faults PRIVATE tarrowgate_whole_tree)
   set_target_properties(tarrowgate_faults PROPERTIES
-    OUTPUT_NAME tarrowgate RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/faults)
+    RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/faults)
   target_link_options(tarrowgate_faults PRIVATE -Wl,--wrap=_Z8run_gamev
     --pre-js ${PROJECT_SOURCE_DIR}/tests/web/fault_from_address.js)
   tarrowgate_web_link(tarrowgate_faults)

@@ -53,3 +53,8 @@ void run_startup(const StartupSteps& steps, const WorkerHooks& hooks, int argc, 
 
 // Step 16: program thread, then timer-event thread, then threads_started, then housekeeping.
 void start_worker_threads(const WorkerHooks& hooks);
+
+// The web build's window thread once the page is open (runtime/core/web/): given back to the
+// browser for good where the workers are threads; where they are tasks of the page instead, it
+// goes on as the program thread.
+[[noreturn]] void hand_over_window_thread();

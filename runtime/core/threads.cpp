@@ -1,7 +1,6 @@
 // The worker threads and the shutdown. Every wait is a sleep-and-poll, or a rest on the wake count,
 // over the atomic words of RuntimeSignals; no lock takes part.
 #include <algorithm>
-#include <thread>
 
 #include "runtime/core/errors.h"
 #include "runtime/core/private/runtime_internal.h"
@@ -43,6 +42,14 @@ bool check_timer_event(TimerEvent& event, double now_s) {
     return true;
 }
 
+void look_at_timer_events(int64_t (*clock_ms)()) {
+    const double now_s = static_cast<double>(clock_ms()) / 1000.0;
+    if (check_timer_event(timer_event_entry(), now_s)) {
+        runtime_signals().event_pending = 1;
+        wake_waiting_threads();
+    }
+}
+
 void run_timer_events(int64_t (*clock_ms)()) {
     RuntimeSignals& signals = runtime_signals();
     for (;;) {
@@ -51,11 +58,7 @@ void run_timer_events(int64_t (*clock_ms)()) {
             // an empty table every millisecond the thread sleeps until the shutdown wakes it.
             signals.stop_requested.wait(0);
         } else {
-            const double now_s = static_cast<double>(clock_ms()) / 1000.0;
-            if (check_timer_event(timer_event_entry(), now_s)) {
-                signals.event_pending = 1;
-                wake_waiting_threads();
-            }
+            look_at_timer_events(clock_ms);
             platform::sleep_ms(1);
         }
         if (signals.stop_requested != 0) {
@@ -65,15 +68,25 @@ void run_timer_events(int64_t (*clock_ms)()) {
     }
 }
 
-void run_shutdown(const WorkerHooks& hooks) {
+void request_shutdown() {
     RuntimeSignals& signals = runtime_signals();
     signals.stop_requested = 1;
     signals.stop_requested.notify_all();  // the timer-event thread may sleep on it
     signals.event_pending = 1;  // the program thread parks at its next statement boundary
     wake_waiting_threads();
-    while (signals.threads_stopped != all_threads_stopped) platform::sleep_ms(16);
+}
+
+bool workers_stopped() { return runtime_signals().threads_stopped == all_threads_stopped; }
+
+void finish_shutdown(const WorkerHooks& hooks) {
     if (hooks.close_open_files != nullptr) hooks.close_open_files();
     platform::exit_process(0);
+}
+
+void run_shutdown(const WorkerHooks& hooks) {
+    request_shutdown();
+    while (!workers_stopped()) platform::sleep_ms(16);
+    finish_shutdown(hooks);
 }
 
 // The sleep of one cycle, or, while the program thread rests waiting for a key and so no page
@@ -101,12 +114,12 @@ int32_t housekeeping_sleep(const HousekeepingState& state, const WorkerHooks& ho
         std::clamp<int64_t>(rested_ms / housekeeping_cycle_ms, 1, quiet_cycles));
 }
 
-void run_housekeeping_cycle(HousekeepingState& state, const WorkerHooks& hooks) {
+bool housekeeping_cycle_until_shutdown(HousekeepingState& state, const WorkerHooks& hooks) {
     RuntimeSignals& signals = runtime_signals();
-    if (signals.close_requests != 0) run_shutdown(hooks);
+    if (signals.close_requests != 0) return false;
     hooks.write_tick_count();
     const int32_t cycles = housekeeping_sleep(state, hooks);
-    if (signals.exit_now != 0) run_shutdown(hooks);
+    if (signals.exit_now != 0) return false;
     // After a rest the cycles it stood for are caught up at once: every frame step (the blink
     // keeps its pace), but the lock keys only once, for their state now.
     bool locks_due = false;
@@ -119,17 +132,14 @@ void run_housekeeping_cycle(HousekeepingState& state, const WorkerHooks& hooks) 
         }
     }
     if (locks_due) hooks.synchronise_lock_keys();
+    return true;
+}
+
+void run_housekeeping_cycle(HousekeepingState& state, const WorkerHooks& hooks) {
+    if (!housekeeping_cycle_until_shutdown(state, hooks)) run_shutdown(hooks);
 }
 
 void run_housekeeping(const WorkerHooks& hooks) {
     HousekeepingState state;
     for (;;) run_housekeeping_cycle(state, hooks);
-}
-
-void start_worker_threads(const WorkerHooks& hooks) {
-    // The hooks are copied into each thread: start-up's record may go out of scope.
-    std::thread(run_program_thread, hooks.run_game).detach();
-    std::thread(run_timer_events, hooks.clock_ms).detach();
-    runtime_signals().threads_started = 1;
-    std::thread([hooks] { run_housekeeping(hooks); }).detach();
 }

@@ -15,6 +15,7 @@
 #include "runtime/core/low_memory.h"
 #include "runtime/core/private/local_arena_internal.h"
 #include "runtime/core/private/runtime_internal.h"
+#include "runtime/core/private/signals_internal.h"
 #include "runtime/core/signals.h"
 #include "tests/support/fake_platform.h"
 
@@ -149,6 +150,50 @@ TEST_F(HousekeepingTest, ShutdownWaitsInSixteenMillisecondStepsForBothThreads) {
     EXPECT_EQ(run_until_exit(1), 0);
     EXPECT_EQ(fake.sleeps_ms, (std::vector<int32_t>{15, 1, 16, 16, 16, 16}));
     EXPECT_EQ(calls(), (std::vector<std::string>{"tick", "files"}));
+}
+
+// The cycle for a caller that cannot wait (the page's single-thread build runs it as a timer):
+// it stops where run_housekeeping_cycle would shut down, and the caller takes the shutdown's
+// stages one look at a time.
+TEST_F(HousekeepingTest, ACycleThatCannotWaitLeavesTheShutdownToItsCaller) {
+    struct Case {
+        const char* name;
+        bool close, exit;
+        bool goes_on;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"nothing due", false, false, true, {"tick", "frame"}},
+        {"a close request: before the tick", true, false, false, {}},
+        {"exit_now: after the tick", false, true, false, {"tick"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_runtime_signals();
+        calls().clear();
+        state = HousekeepingState{};
+        signals.close_requests = c.close ? 1u : 0u;
+        signals.exit_now = c.exit ? 1 : 0;
+        EXPECT_EQ(housekeeping_cycle_until_shutdown(state, recording_hooks), c.goes_on);
+        EXPECT_EQ(calls(), c.calls);
+        EXPECT_EQ(signals.stop_requested, 0);
+    }
+    request_shutdown();
+    EXPECT_EQ(signals.stop_requested, 1);
+    EXPECT_EQ(signals.event_pending, 1);
+    signals.threads_stopped.fetch_or(program_thread_stopped);
+    EXPECT_FALSE(workers_stopped());
+    signals.threads_stopped.fetch_or(timer_thread_stopped);
+    EXPECT_TRUE(workers_stopped());
+    calls().clear();
+    int status = -1;
+    try {
+        finish_shutdown(recording_hooks);
+    } catch (const ProcessExited& exited) {
+        status = exited.status;
+    }
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"files"}));
 }
 
 TEST(ProgramThread, DivisionByZeroHandlerShowsItsBoxAndExitsOne) {

@@ -1,10 +1,13 @@
-// The game played in a browser page: Debian's headless Chromium driven by puppeteer-core, the
-// page served by a plain static server with no special headers (the page isolates itself), keys
-// typed as a player types them, and the canvas read back cell by cell with the runtime's own
-// glyphs and colours (glyphs.json, written by desktop_reference.cpp beside the desktop window's
-// pictures this suite compares the page with). Run through ctest (tests/web/CMakeLists.txt).
+// The game played in a browser page: Debian's headless Chromium and Firefox driven by
+// puppeteer-core (Firefox through WebDriver BiDi), and WebKit (MiniBrowser driven by Debian's
+// WebKitWebDriver under the suite's own Xvfb); the page served by a plain static server with no
+// special headers (the page isolates itself where it can), keys typed as a player types them, and
+// the canvas read back cell by cell with the runtime's own glyphs and colours (glyphs.json,
+// written by desktop_reference.cpp beside the desktop window's pictures this suite compares the
+// page with). Run through ctest (tests/web/CMakeLists.txt).
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -40,11 +43,19 @@ const contentTypes = {
   '.wasm': 'application/wasm',
 };
 
-function startServer(folders) {
+// `missing` names files the server answers 404 for under a prefix of their own (a broken copy
+// of the game); `extra` holds pages of the site beside the game's files.
+function startServer(folders, missing = {}, extra = {}) {
   const server = http.createServer((request, response) => {
-    const [, prefix, ...rest] = new URL(request.url, 'http://127.0.0.1').pathname.split('/');
+    const pathname = new URL(request.url, 'http://127.0.0.1').pathname;
+    if (pathname in extra) {
+      response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(extra[pathname]);
+      return;
+    }
+    const [, prefix, ...rest] = pathname.split('/');
     const name = rest.join('/') || 'index.html';
-    if (!(prefix in folders) || name.split('/').includes('..')) {
+    if (!(prefix in folders) || name.split('/').includes('..') ||
+        (missing[prefix] || []).some((pattern) => pattern.test(name))) {
       response.writeHead(404).end();
       return;
     }
@@ -278,7 +289,7 @@ async function dismiss(page) {
   const before = waiting.text();
   for (let attempt = 0; attempt < 4; attempt += 1) {
     await sleep(100);
-    await page.keyboard.press('Space');
+    await page.keyboard.press(' ');
     try {
       await waitFor(page, 'change after a key', (screen) => screen.text() !== before, 3000);
       return;
@@ -349,25 +360,168 @@ function checkTextRows(seen) {
   }
 }
 
-// --- The browser -------------------------------------------------------------------------------
+// --- WebKit: MiniBrowser through WebKitWebDriver (classic WebDriver over HTTP) ----------------
+
+const webDriverKeys = { Enter: '\uE007', Backspace: '\uE003', Escape: '\uE00C', Tab: '\uE004' };
+
+// The little of puppeteer's page that the plays below use, over WebDriver's commands.
+class WebDriverPage {
+  constructor(base, session) {
+    this.base = base;
+    this.session = session;
+    this.keyboard = {
+      press: (key) => this.keys([key]),
+      type: (text) => this.keys([...text]),
+    };
+  }
+
+  async command(method, route, body) {
+    const response = await fetch(`${this.base}/session/${this.session}${route}`, {
+      method, headers: { 'Content-Type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const answer = await response.json();
+    if (!response.ok) throw new Error(`WebDriver ${route}: ${answer.value?.message ?? response.status}`);
+    return answer.value;
+  }
+
+  goto(address) { return this.command('POST', '/url', { url: address }); }
+
+  evaluate(fn, ...args) {
+    return this.command('POST', '/execute/sync',
+                        { script: `return (${fn}).apply(null, arguments);`, args });
+  }
+
+  $eval(selector, fn) {
+    return this.command('POST', '/execute/sync',
+                        { script: `return (${fn})(document.querySelector(arguments[0]));`, args: [selector] });
+  }
+
+  click(selector) { return this.$eval(selector, (element) => { element.click(); }); }
+
+  async waitForFunction(fn, { timeout = defaultWait } = {}) {
+    const end = Date.now() + timeout;
+    while (!(await this.evaluate(fn))) {
+      if (Date.now() > end) throw new Error(`waited ${timeout} ms for ${fn}`);
+      await sleep(50);
+    }
+  }
+
+  keys(sequence) {
+    const actions = sequence.flatMap((key) => {
+      const value = webDriverKeys[key] ?? key;
+      return [{ type: 'keyDown', value }, { type: 'keyUp', value }];
+    });
+    return this.command('POST', '/actions', { actions: [{ type: 'key', id: 'keys', actions }] });
+  }
+
+  screenshot() { return Promise.resolve(); }
+
+  close() { return Promise.resolve(); }
+}
+
+function freePort() {
+  return new Promise((resolve) => {
+    const probe = http.createServer().listen(0, '127.0.0.1', () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+// An X server of the suite's own on the first free display (Xvfb picks it: -displayfd).
+function startXvfb() {
+  const xvfb = spawn(setting('XVFB'), ['-displayfd', '3', '-screen', '0', '1280x1024x24',
+                                       '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  return new Promise((resolve, reject) => {
+    let text = '';
+    xvfb.stdio[3].on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) resolve({ xvfb, display: `:${text.trim()}` });
+    });
+    xvfb.on('exit', (code) => reject(new Error(`Xvfb ended with ${code}`)));
+  });
+}
+
+async function launchWebKit() {
+  const { xvfb, display } = await startXvfb();
+  const port = await freePort();
+  const driver = spawn(setting('WEBKIT_DRIVER'), [`--port=${port}`],
+                       { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
+  const base = `http://127.0.0.1:${port}`;
+  const stop = () => {
+    driver.kill();
+    xvfb.kill();
+  };
+  try {
+    for (let attempt = 0; ; attempt += 1) {
+      try {
+        if ((await (await fetch(`${base}/status`)).json()).value.ready) break;
+      } catch (error) {
+        if (attempt > 100) throw error;
+      }
+      await sleep(100);
+    }
+    const response = await fetch(`${base}/session`, {
+      method: 'POST', headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': {
+        binary: setting('MINIBROWSER'), args: ['--automation'] } } } }),
+    });
+    const { value } = await response.json();
+    if (!response.ok) throw new Error(`WebKitWebDriver gave no session: ${value?.message}`);
+    const page = new WebDriverPage(base, value.sessionId);
+    return {
+      page,
+      close: async () => {
+        await fetch(`${base}/session/${value.sessionId}`, { method: 'DELETE' }).catch(() => {});
+        stop();
+      },
+    };
+  } catch (error) {
+    stop();
+    throw error;
+  }
+}
+
+// --- The browsers ------------------------------------------------------------------------------
 
 let browser;
 let server;
 let origin;
 
+// A page of the site outside the game's files, in the game's folder: the page's service worker
+// must leave it alone.
+const sitePage = '<!doctype html><title>Another page of the site</title>';
+const plainHost = 'plain-http.test';
+// Another site's page with the game in a frame (localhost is another site than 127.0.0.1).
+const embeddingPage = '<!doctype html><title>A page of another site</title>' +
+  '<iframe id="game" width="1000" height="700"></iframe>' +
+  '<script>document.getElementById("game").src = ' +
+  '`http://127.0.0.1:${location.port}/game/`;</script>';
+// What the server answers 404 for, by prefix; a test removes the game from /gone/ midway.
+const missingFiles = { nowasm: [/\.wasm$/], noscript: [/^tarrowgate(_single)?\.js$/],
+                       noworker: [/^isolation_worker\.js$/] };
+
 before(async () => {
   for (const folder of [pageFolder, faultsFolder]) {
-    if (!fs.existsSync(path.join(folder, 'tarrowgate.wasm'))) {
-      throw new Error(`${folder} holds no web build: run scripts/web build first`);
+    for (const program of ['tarrowgate.wasm', 'tarrowgate_single.wasm']) {
+      if (!fs.existsSync(path.join(folder, program))) {
+        throw new Error(`${folder} holds no ${program}: run scripts/web build first`);
+      }
     }
   }
-  server = await startServer({ game: pageFolder, faults: faultsFolder });
+  server = await startServer(
+    { game: pageFolder, faults: faultsFolder, nowasm: pageFolder, noscript: pageFolder,
+      gone: pageFolder, noworker: pageFolder },
+    missingFiles, { '/game/news.html': sitePage, '/embedding.html': embeddingPage });
   origin = `http://127.0.0.1:${server.address().port}`;
   browser = await puppeteer.launch({
     executablePath: setting('CHROMIUM'),
     headless: true,
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
            '--disable-background-networking', '--disable-component-update', '--disable-sync',
+           // A name for the server that is no secure address, as a plain-http host is.
+           `--host-resolver-rules=MAP ${plainHost} 127.0.0.1`,
            `--user-data-dir=${fs.mkdtempSync(path.join(os.tmpdir(), 'tarrowgate-web-'))}`],
   });
 });
@@ -377,19 +531,25 @@ after(async () => {
   server?.close();
 });
 
+// The runtime has started when the canvas takes the keys (or a box of the runtime is up).
+const runtimeStarted = () => window.tarrowgatePage &&
+  (document.activeElement === document.getElementById('screen') || document.getElementById('box').open);
+
 // A fresh page at `address`, waiting for the runtime (the first visit registers the page's
-// service worker and loads once more).
-async function openGame(address, viewport = { width: 1024, height: 768 }) {
-  const page = await browser.newPage();
+// service worker and loads once more). `program`: the build the page is expected to load;
+// `withoutSharedMemory` takes the global away as WebKit does; `context`: another browser context.
+async function openGame(address, { viewport = { width: 1024, height: 768 }, program = 'threads',
+                                   withoutSharedMemory = false, context = browser } = {}) {
+  const page = await context.newPage();
   await page.setViewport(viewport);
   const problems = [];
   page.on('pageerror', (error) => problems.push(error.message));
+  if (withoutSharedMemory) {
+    await page.evaluateOnNewDocument(() => { delete window.SharedArrayBuffer; });
+  }
   await page.goto(`${origin}${address}`);
-  // The runtime has started when the canvas takes the keys (or a box of the runtime is up).
-  await page.waitForFunction(() => window.crossOriginIsolated && window.tarrowgatePage &&
-                             (document.activeElement === document.getElementById('screen') ||
-                              document.getElementById('box').open),
-                             { timeout: 2 * defaultWait });
+  await page.waitForFunction(runtimeStarted, { timeout: 2 * defaultWait });
+  assert.equal(await page.evaluate(() => window.tarrowgatePage.stats.program), program);
   page.problems = problems;
   return page;
 }
@@ -399,7 +559,7 @@ async function saveShot(page, name) {
 }
 
 test('briefing, first turn and help screen as the desktop window shows them; LOOK', async () => {
-  const page = await openGame('/game/', { width: 1400, height: 900 });
+  const page = await openGame('/game/', { viewport: { width: 1400, height: 900 } });
   try {
     let seen = await waitFor(page, 'the briefing', (screen) => layoutIs(screen, briefingLayout));
     assert.deepEqual(differingCells(seen.rgba, readPpm('briefing.ppm')), []);
@@ -561,44 +721,61 @@ test('a forced runtime error shows its dialog: Yes goes on into the game, No end
   }
 });
 
+// The whole case as a player plays it: the opening and the first turn held to the desktop
+// window's pictures, every location, a conversation, the win, the closing prompt, the end of the
+// case, and a start again.
+async function playWholeCase(page) {
+  let seen = await waitFor(page, 'the briefing', (screen) => layoutIs(screen, briefingLayout));
+  assert.deepEqual(differingCells(seen.rgba, readPpm('briefing.ppm')), []);
+  await dismiss(page);
+  await waitFor(page, 'the blank second screen', (screen) => layoutIs(screen, []));
+  await dismiss(page);
+  seen = await waitFor(page, 'the first turn', atTurn(1));
+  checkTurn(seen.screen, 1);
+  const inCountdown = (row, column) => row === 2 && column >= 32 && column <= 42;
+  assert.deepEqual(differingCells(seen.rgba, readPpm('first_turn.ppm'), inCountdown), []);
+  checkTextRows(seen);
+  const route = [[1, 'GO EAST', 2], [2, 'GO SOUTH', 3], [3, 'NORTH', 2], [2, 'N', 4], [4, 'E', 5],
+                 [5, 'SOUTH', 6], [6, 'GO SOUTH', 7], [7, 'EAST', 8]];
+  for (const [from, command, to] of route) {
+    await enterCommand(page, from, command);
+    const { screen } = await waitFor(page, `the prompt of location ${to}`, atTurn(to));
+    checkTurn(screen, to);
+    if (to === 3) {
+      // A conversation with the witness in the waiting room.
+      await enterCommand(page, 3, 'EXAMINE BEN');
+      await showsThenBack(page, 3, 'Ben examined',
+                          [anyText, anyText, anyText, '', 'TALK TO BEN', 'TELL ME WHAT HAPPENED']);
+      await enterCommand(page, 3, 'TALK TO BEN');
+      await showsThenBack(page, 3, "Ben's answer", [anyText, anyText, anyText, anyText]);
+      await enterCommand(page, 3, 'TELL ME WHAT HAPPENED');
+      await showsThenBack(page, 3, "Ben's account", [anyText, anyText, anyText, anyText]);
+    }
+  }
+  await enterCommand(page, 8, 'PRESENT EVIDENCE');
+  const confession = (layout, closing = false) => (screen) =>
+    layoutIs(screen, layout, closing) && coloursAre(screen, endingForeground, endingBackground);
+  await waitFor(page, 'the first confession page', confession(confessionFirstPage));
+  await saveShot(page, 'web_confession.png');
+  await dismiss(page);
+  await waitFor(page, 'the second confession page', confession(confessionSecondPage));
+  await dismiss(page);
+  await waitFor(page, 'the closing prompt under the second page',
+                confession(confessionSecondPage, true));
+  await dismiss(page);
+  assert.equal(await overText(page), 'The case is over.');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
+  // Starting again loads the case afresh.
+  await page.click('#again');
+  await waitFor(page, 'the briefing again', (current) => layoutIs(current, briefingLayout));
+  // The page's uncaught errors, where the driver reports them (WebDriver's classic commands do not).
+  if (page.problems) assert.deepEqual(page.problems, []);
+}
+
 test('every location, a conversation, the win, the closing prompt and the end of the case', async () => {
   const page = await openGame('/game/');
   try {
-    await throughTheOpening(page);
-    const route = [[1, 'GO EAST', 2], [2, 'GO SOUTH', 3], [3, 'NORTH', 2], [2, 'N', 4], [4, 'E', 5],
-                   [5, 'SOUTH', 6], [6, 'GO SOUTH', 7], [7, 'EAST', 8]];
-    for (const [from, command, to] of route) {
-      await enterCommand(page, from, command);
-      const { screen } = await waitFor(page, `the prompt of location ${to}`, atTurn(to));
-      checkTurn(screen, to);
-      if (to === 3) {
-        // A conversation with the witness in the waiting room.
-        await enterCommand(page, 3, 'EXAMINE BEN');
-        await showsThenBack(page, 3, 'Ben examined',
-                            [anyText, anyText, anyText, '', 'TALK TO BEN', 'TELL ME WHAT HAPPENED']);
-        await enterCommand(page, 3, 'TALK TO BEN');
-        await showsThenBack(page, 3, "Ben's answer", [anyText, anyText, anyText, anyText]);
-        await enterCommand(page, 3, 'TELL ME WHAT HAPPENED');
-        await showsThenBack(page, 3, "Ben's account", [anyText, anyText, anyText, anyText]);
-      }
-    }
-    await enterCommand(page, 8, 'PRESENT EVIDENCE');
-    const confession = (layout, closing = false) => (screen) =>
-      layoutIs(screen, layout, closing) && coloursAre(screen, endingForeground, endingBackground);
-    await waitFor(page, 'the first confession page', confession(confessionFirstPage));
-    await saveShot(page, 'web_confession.png');
-    await dismiss(page);
-    await waitFor(page, 'the second confession page', confession(confessionSecondPage));
-    await dismiss(page);
-    await waitFor(page, 'the closing prompt under the second page',
-                  confession(confessionSecondPage, true));
-    await dismiss(page);
-    assert.equal(await overText(page), 'The case is over.');
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
-    // Starting again loads the case afresh.
-    await page.click('#again');
-    await waitFor(page, 'the briefing again', (current) => layoutIs(current, briefingLayout));
-    assert.deepEqual(page.problems, []);
+    await playWholeCase(page);
   } finally {
     await page.close();
   }
@@ -611,7 +788,7 @@ test('every location, a conversation, the win, the closing prompt and the end of
 test('a phone: the page fits, a tap brings up the keyboard, a command typed and corrected by text alone', async () => {
   for (const { width, height, upright } of [{ width: 390, height: 844, upright: true },
                                             { width: 844, height: 390, upright: false }]) {
-    const page = await openGame('/game/', { width, height, isMobile: true, hasTouch: true });
+    const page = await openGame('/game/', { viewport: { width, height, isMobile: true, hasTouch: true } });
     try {
       const layout = await page.evaluate(() => {
         const canvas = document.getElementById('screen').getBoundingClientRect();
@@ -769,5 +946,182 @@ test('leaving the page asks while a case is in progress, and not once it is over
     assert.ok(page.isClosed(), 'the page closed without a question');
   } finally {
     if (!page.isClosed()) await page.close();
+  }
+});
+
+// WebKit's page, and any page without shared memory, loads the single-thread build: the program
+// on the browser's thread, its waits handing the thread back. Chromium without the global plays it.
+test('without shared memory the single-thread build plays the whole case', async () => {
+  const page = await openGame('/game/', { program: 'single', withoutSharedMemory: true });
+  try {
+    assert.equal(await page.evaluate(() => document.getElementById('notice').hidden), true);
+    await playWholeCase(page);
+  } finally {
+    await page.close();
+  }
+});
+
+test("without shared memory the program waits for a runtime error's box", async () => {
+  const page = await openGame('/faults/?fault=error:5', { program: 'single', withoutSharedMemory: true });
+  try {
+    const box = await boxShown(page);
+    assert.equal(box.caption, 'Unhandled Error #5');
+    await sleep(300);  // a program that did not wait would be past its box by now
+    assert.equal(layoutIs(decodeScreen((await look(page)).rgba), briefingLayout), false);
+    await page.click('#box-buttons button:first-child');
+    await waitFor(page, 'the briefing after Yes', (screen) => layoutIs(screen, briefingLayout));
+  } finally {
+    await page.close();
+  }
+});
+
+test('Firefox plays the whole case with threads', async () => {
+  const firefox = await puppeteer.launch({ browser: 'firefox', executablePath: setting('FIREFOX'),
+                                           headless: true });
+  try {
+    const page = await openGame('/game/', { context: firefox });
+    await playWholeCase(page);
+  } finally {
+    await firefox.close();
+  }
+});
+
+test('WebKit plays the whole case with the single-thread build', async () => {
+  const webkit = await launchWebKit();
+  try {
+    const { page } = webkit;
+    await page.goto(`${origin}/game/`);
+    await page.waitForFunction(runtimeStarted, { timeout: 3 * defaultWait });
+    assert.equal(await page.evaluate(() => window.tarrowgatePage.stats.program), 'single');
+    await playWholeCase(page);
+  } finally {
+    await webkit.close();
+  }
+});
+
+// Each start that cannot succeed ends in a message on the page, not only in the console.
+test('a start that fails says on the page what is missing and what to do', async () => {
+  const cases = [
+    { address: '/nowasm/', message: /^The game could not start \(.+\)\. Reload the page/ },
+    { address: '/noscript/', message: /^The game could not be loaded \(tarrowgate\.js did not arrive\)\. Check the connection/ },
+  ];
+  for (const { address, message } of cases) {
+    const page = await browser.newPage();
+    try {
+      await page.goto(`${origin}${address}`);
+      await page.waitForFunction(() => !document.getElementById('notice').hidden,
+                                 { timeout: defaultWait });
+      assert.match(await page.$eval('#notice', (element) => element.textContent), message, address);
+    } finally {
+      await page.close();
+    }
+  }
+  const page = await browser.newPage();
+  try {
+    await page.setJavaScriptEnabled(false);
+    await page.goto(`${origin}/game/`);
+    assert.match(await page.$eval('#no-script', (element) => element.innerText),
+                 /^The game runs on JavaScript, which is off for this page: turn it on/);
+  } finally {
+    await page.close();
+  }
+});
+
+// The worker adds its headers to the game's own files only, leaves when the game has left its
+// folder, and a worker that does not take effect (bypassed, as the developer tools can) costs one
+// reload, after which the single-thread build plays.
+test("the page's service worker: the game's files only, gone with the game, one reload when bypassed", async () => {
+  const page = await openGame('/game/');
+  try {
+    const policies = await page.evaluate(async () => {
+      const policy = async (name) =>
+        (await fetch(name)).headers.get('Cross-Origin-Embedder-Policy');
+      return [await policy('page.js'), await policy('tarrowgate.wasm'), await policy('news.html')];
+    });
+    assert.deepEqual(policies, ['require-corp', 'require-corp', null]);
+  } finally {
+    await page.close();
+  }
+
+  // The game removed from its folder: the next visit finds no page, and the worker leaves too.
+  const removed = await openGame('/gone/');
+  try {
+    missingFiles.gone = [/./];
+    assert.equal((await removed.goto(`${origin}/gone/`)).status(), 404);
+    // The browser's own page for the 404 has no service workers to ask: another page of the site.
+    await removed.goto(`${origin}/game/news.html`);
+    await removed.waitForFunction(async () =>
+      (await navigator.serviceWorker.getRegistrations()).every((r) => !r.scope.endsWith('/gone/')),
+    { timeout: defaultWait });
+  } finally {
+    await removed.close();
+  }
+
+  const context = await browser.createBrowserContext();
+  try {
+    const bypassed = await context.newPage();
+    const cdp = await bypassed.createCDPSession();
+    await cdp.send('Network.enable');
+    await cdp.send('Network.setBypassServiceWorker', { bypass: true });
+    let loads = 0;
+    bypassed.on('load', () => { loads += 1; });
+    await bypassed.goto(`${origin}/game/`);
+    await bypassed.waitForFunction(runtimeStarted, { timeout: 2 * defaultWait });
+    assert.equal(await bypassed.evaluate(() => window.tarrowgatePage.stats.program), 'single');
+    assert.match(await bypassed.$eval('#path-note', (element) => element.textContent),
+                 /service worker did not take effect/);
+    await waitFor(bypassed, 'the briefing', (screen) => layoutIs(screen, briefingLayout));
+    await sleep(500);
+    assert.equal(loads, 2);
+  } finally {
+    await context.close();
+  }
+});
+
+// In another site's frame the page cannot be isolated: one reload at most, then the single-thread
+// build plays there and says why.
+test("in another site's frame the single-thread build plays", async () => {
+  const page = await browser.newPage();
+  try {
+    await page.goto(`http://localhost:${server.address().port}/embedding.html`);
+    let frame = null;
+    for (let tries = 0; frame === null && tries < 200; tries += 1) {
+      frame = page.frames().find((f) => f.url().startsWith(`${origin}/game/`)) ?? null;
+      if (frame === null) await sleep(50);
+    }
+    assert.ok(frame, 'the game\'s frame');
+    await frame.waitForFunction(runtimeStarted, { timeout: 2 * defaultWait });
+    assert.equal(await frame.evaluate(() => window.tarrowgatePage.stats.program), 'single');
+    assert.match(await frame.$eval('#path-note', (element) => element.textContent),
+                 /did not take effect/);
+    await waitFor(frame, 'the briefing', (screen) => layoutIs(screen, briefingLayout));
+  } finally {
+    await page.close();
+  }
+});
+
+// Where the page cannot be made isolated the single-thread build plays at once, and the page says
+// why rather than that it cannot play: a plain-http address (no service worker, no shared memory
+// there), and a service worker the host does not serve.
+test('where the page cannot be isolated the single-thread build plays and the page says why', async () => {
+  const cases = [
+    { address: `http://${plainHost}:${server.address().port}/game/`, note: /plain http address/ },
+    { address: `${origin}/noworker/`, note: /refused the page's service worker/ },
+  ];
+  for (const { address, note } of cases) {
+    const page = await browser.newPage();
+    try {
+      let loads = 0;
+      page.on('load', () => { loads += 1; });
+      await page.goto(address);
+      await page.waitForFunction(runtimeStarted, { timeout: 2 * defaultWait });
+      assert.equal(await page.evaluate(() => window.tarrowgatePage.stats.program), 'single');
+      assert.match(await page.$eval('#path-note', (element) => element.textContent), note);
+      await waitFor(page, 'the briefing', (screen) => layoutIs(screen, briefingLayout));
+      assert.equal(loads, 1, address);
+      assert.equal(await page.evaluate(() => document.getElementById('notice').hidden), true);
+    } finally {
+      await page.close();
+    }
   }
 });

@@ -33,6 +33,8 @@ struct TimerEvent {
 // One check of an entry at `now_s`: true when it fell due (the caller sets event_pending).
 bool check_timer_event(TimerEvent& event, double now_s);
 TimerEvent& timer_event_entry();
+// One look at the table: sets event_pending (and wakes the waiters) when the entry fell due.
+void look_at_timer_events(int64_t (*clock_ms)());
 // The timer-event thread's loop; returns after setting timer_thread_stopped.
 void run_timer_events(int64_t (*clock_ms)());
 
@@ -42,7 +44,15 @@ struct HousekeepingState {
 };
 inline constexpr int32_t housekeeping_cycle_ms = 16;
 void run_housekeeping_cycle(HousekeepingState& state, const WorkerHooks& hooks);
+// The same cycle for a caller that cannot wait (a task of the page's event loop): false, where the
+// cycle stops, when the shutdown is due instead of running it.
+bool housekeeping_cycle_until_shutdown(HousekeepingState& state, const WorkerHooks& hooks);
 [[noreturn]] void run_housekeeping(const WorkerHooks& hooks);
 
 // The one shutdown: stop flags, wait for the program and timer-event threads, exit status 0.
 [[noreturn]] void run_shutdown(const WorkerHooks& hooks);
+// Its three stages, for a caller that cannot wait: the stop flags; whether the program and
+// timer-event threads have stopped; closing the files and the exit.
+void request_shutdown();
+bool workers_stopped();
+[[noreturn]] void finish_shutdown(const WorkerHooks& hooks);

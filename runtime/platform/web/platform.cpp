@@ -1,11 +1,15 @@
 // The services behind the seams in a browser page (the web build): the page's monotonic clock and
 // waits, message boxes shown as dialogs inside the page, the lock toggles the page last reported,
-// and an exit that hands the page its ending. The wall clock, sleeps (which block only the calling
-// worker) and the current directory are posix.cpp's, as on the desktop.
+// and an exit that hands the page its ending. The wall clock and the current directory are
+// posix.cpp's, as on the desktop, and so are the sleeps of the build with threads (which block
+// only the calling worker).
 //
-// The runtime's worker threads are the page's workers: they may block. The browser's own thread
-// (start-up, keys, presenting) must never wait, so a box asked for there is shown without
-// waiting for its answer.
+// With shared memory the runtime's worker threads are the page's workers: they may block. The
+// browser's own thread (start-up, keys, presenting) must never wait, so a box asked for there is
+// shown without waiting for its answer. Without shared memory the program runs on the browser's
+// thread, and each of its waits is a rest: its stack is put aside and the browser runs (keys, the
+// picture, the housekeeping and timer-event tasks) until the rest ends. Only the program's stack
+// can rest; a task or a call from the page that would wait goes on at once instead.
 #include <emscripten/emscripten.h>
 #include <emscripten/threading.h>
 
@@ -21,6 +25,11 @@
 extern "C" {
 void page_show_box(const char* caption, const char* text, int kind);
 void page_case_over(int status);
+#ifndef __EMSCRIPTEN_PTHREADS__
+// The program's rest: ms milliseconds (for good when negative) or until page_end_rest.
+void page_rest(int ms);
+void page_end_rest();
+#endif
 }
 
 namespace platform {
@@ -52,12 +61,61 @@ constexpr uint32_t caps_lock_bit = 1u, num_lock_bit = 2u, scroll_lock_bit = 4u;
 // keeps time in a background tab, where the browser slows timers but not this clock.
 int64_t page_monotonic_ms() { return static_cast<int64_t>(emscripten_get_now()); }
 
-// Only the runtime's workers wait here; the browser's thread never does.
+#ifdef __EMSCRIPTEN_PTHREADS__
+
+// Whether the calling thread may wait: every worker may, the browser's thread never.
+bool may_wait() { return !emscripten_is_main_runtime_thread(); }
+
+// Only the runtime's workers sleep or wait here; the browser's thread never does.
+void page_sleep_ms(int32_t ms) { posix_sleep_ms(ms); }
+
 void page_wait_for_change(const std::atomic<uint32_t>& word, uint32_t seen, int32_t timeout_ms) {
     if (word.load() != seen) return;
     emscripten_futex_wait(const_cast<std::atomic<uint32_t>*>(&word), seen,
                           static_cast<double>(timeout_ms));
 }
+
+void page_wake_waiters(std::atomic<uint32_t>& word) { emscripten_futex_wake(&word, INT32_MAX); }
+
+#else
+
+// THREADING: one thread only; the program's stack and the page's tasks take turns.
+struct RestState {
+    bool may_rest = true;  // false while the program's stack is put aside (tasks, page calls)
+    const std::atomic<uint32_t>* resting_on = nullptr;  // the word a wait for change rests on
+    bool ended = false;  // the case is over: the program rests for good
+};
+
+RestState& rest_state() {
+    static RestState state;
+    return state;
+}
+
+bool may_wait() { return rest_state().may_rest; }
+
+void rest(int32_t ms) {
+    RestState& state = rest_state();
+    state.may_rest = false;
+    page_rest(state.ended ? -1 : ms);
+    state.may_rest = true;
+}
+
+void page_sleep_ms(int32_t ms) {
+    if (may_wait()) rest(ms > 0 ? ms : 0);
+}
+
+void page_wait_for_change(const std::atomic<uint32_t>& word, uint32_t seen, int32_t timeout_ms) {
+    if (!may_wait() || word.load() != seen) return;
+    rest_state().resting_on = &word;
+    rest(timeout_ms);
+    rest_state().resting_on = nullptr;
+}
+
+void page_wake_waiters(std::atomic<uint32_t>& word) {
+    if (rest_state().resting_on == &word) page_end_rest();
+}
+
+#endif
 
 BoxAnswer answer_from_page(int32_t code) {
     switch (code) {
@@ -71,18 +129,18 @@ BoxAnswer answer_from_page(int32_t code) {
 BoxAnswer page_message_box(const char* caption, const char* text, BoxKind kind) {
     PageState& state = page_state();
     const int kind_code = kind == BoxKind::yes_no ? 1 : 0;
-    if (emscripten_is_main_runtime_thread()) {
+    if (!may_wait()) {
         // The browser's thread would freeze the page it waits on: the box is shown, and the
         // caller goes on as after a box that could not be shown.
         page_show_box(caption, text, kind_code);
         return BoxAnswer::failed;
     }
-    while (state.box_shown.exchange(true)) posix_sleep_ms(10);
+    while (state.box_shown.exchange(true)) page_sleep_ms(10);
     state.box_answer.store(no_answer);
     // Returns once the dialog is up; caption and text stay valid while this thread waits.
     page_show_box(caption, text, kind_code);
     int32_t answer = no_answer;
-    while ((answer = state.box_answer.load()) == no_answer) posix_sleep_ms(10);
+    while ((answer = state.box_answer.load()) == no_answer) page_sleep_ms(10);
     state.box_shown.store(false);
     return answer_from_page(answer);
 }
@@ -99,23 +157,26 @@ KeyStates page_key_states() {
 }
 
 // The page shows that the case is over and offers to start again; the process has nothing to
-// end. The calling worker sleeps for good; on the browser's thread control goes back to the
-// browser instead, which keeps the page alive.
+// end. The calling thread (or the program's stack) sleeps for good; where it may not wait,
+// control goes back to the browser instead, which keeps the page alive.
 [[noreturn]] void page_exit_process(int status) {
     std::fflush(nullptr);
     page_case_over(status);
-    if (emscripten_is_main_runtime_thread()) emscripten_exit_with_live_runtime();
-    for (;;) posix_sleep_ms(1000);
+#ifndef __EMSCRIPTEN_PTHREADS__
+    rest_state().ended = true;
+#endif
+    if (!may_wait()) emscripten_exit_with_live_runtime();
+    for (;;) page_sleep_ms(1000);
 }
 
 constexpr PlatformSeams page_seams{
-    page_monotonic_ms,    posix_wall_seconds, posix_local_time, posix_sleep_ms,
+    page_monotonic_ms,    posix_wall_seconds, posix_local_time, page_sleep_ms,
     page_wait_for_change, page_message_box,  page_key_states, page_exit_process,
 };
 
 }  // namespace
 
-void wake_waiters(std::atomic<uint32_t>& word) { emscripten_futex_wake(&word, INT32_MAX); }
+void wake_waiters(std::atomic<uint32_t>& word) { page_wake_waiters(word); }
 
 PlatformSeams& seams() {
     static PlatformSeams current = page_seams;

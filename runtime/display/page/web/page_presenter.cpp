@@ -14,12 +14,15 @@
 //
 // Everything here runs on the browser's thread, except notice_frame_ready on the builder's.
 #include <emscripten/emscripten.h>
+#if defined(__EMSCRIPTEN_PTHREADS__)
 #include <emscripten/threading.h>
+#endif
 
 #include <atomic>
 #include <cstdint>
 #include <vector>
 
+#include "runtime/core/runtime.h"
 #include "runtime/core/signals.h"
 #include "runtime/display/page/page_keys.h"
 #include "runtime/display/page/page_presenter.h"
@@ -88,10 +91,16 @@ void wake_page() {
 }
 
 // The builder's notice after each pass: only a pass that left a frame to show wakes the page.
+// With threads the builder is a worker and the wake is posted to the browser's thread; in the
+// single-thread build the builder already runs there, inside a pass, so the wake comes as the
+// next task.
 void notice_frame_ready() {
-    if (new_frame_ready() && !wake_posted.exchange(true)) {
-        emscripten_async_run_in_main_runtime_thread(EM_FUNC_SIG_V, wake_page);
-    }
+    if (!new_frame_ready() || wake_posted.exchange(true)) return;
+#if defined(__EMSCRIPTEN_PTHREADS__)
+    emscripten_async_run_in_main_runtime_thread(EM_FUNC_SIG_V, wake_page);
+#else
+    emscripten_async_call([](void*) { wake_page(); }, nullptr, 0);
+#endif
 }
 
 PageModifiers modifiers_from_page(int flags) {
@@ -108,8 +117,8 @@ void open_page_and_run() {
     set_frame_notice(notice_frame_ready);
     page_open();
     // The browser's event loop is the window system's: control goes back to it for good, with the
-    // runtime and its threads alive.
-    emscripten_exit_with_live_runtime();
+    // runtime and its threads alive (without threads, by way of the program's waits).
+    hand_over_window_thread();
 }
 
 extern "C" {
