@@ -35,6 +35,15 @@ int64_t real_monotonic_ms() {
 
 int64_t real_wall_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
 
+// The two wall-clock seams are one clock: where a whole-second clock of a test's own stands in
+// wall_seconds, this reading steps aside so that the two never disagree.
+int64_t real_wall_ms() {
+    if (seams().wall_seconds != real_wall_seconds) return -1;
+    timespec now{};
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0 || now.tv_sec < 0) return -1;
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
 std::tm real_local_time(int64_t seconds) {
     const std::time_t when = static_cast<std::time_t>(seconds);
     std::tm calendar{};
@@ -148,6 +157,7 @@ KeyStates real_key_states() {
 constexpr PlatformSeams real_seams{
     real_monotonic_ms, real_wall_seconds, real_local_time,   real_sleep_ms,
     real_wait_for_change, show_message_box,  real_key_states, real_exit_process,
+    real_wall_ms,
 };
 
 }  // namespace

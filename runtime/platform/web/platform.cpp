@@ -55,6 +55,14 @@ int64_t page_monotonic_ms() { return static_cast<int64_t>(emscripten_get_now());
 
 int64_t page_wall_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
 
+// As on the desktop: a whole-second clock put in by a test is not contradicted by this one.
+int64_t page_wall_ms() {
+    if (seams().wall_seconds != page_wall_seconds) return -1;
+    timespec now{};
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0 || now.tv_sec < 0) return -1;
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
 std::tm page_local_time(int64_t seconds) {
     const std::time_t when = static_cast<std::time_t>(seconds);
     std::tm calendar{};
@@ -130,6 +138,7 @@ KeyStates page_key_states() {
 constexpr PlatformSeams page_seams{
     page_monotonic_ms,    page_wall_seconds, page_local_time, page_sleep_ms,
     page_wait_for_change, page_message_box,  page_key_states, page_exit_process,
+    page_wall_ms,
 };
 
 }  // namespace
