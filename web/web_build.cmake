@@ -48,10 +48,9 @@ set(TARROWGATE_PAGE_FILES
 # Link options shared by the game and its test build.
 function(tarrowgate_web_link target)
   target_link_options(${target} PRIVATE
-    # The program, timer-event and housekeeping threads come from a pool of three workers that
-    # load while start-up runs (it waits up to a second for the wall clock's next second).
+    # The program, timer-event and housekeeping threads come from a pool of three workers, loaded
+    # beside the program's own module so that they are ready when start-up asks for them.
     -sPTHREAD_POOL_SIZE=3
-    -sPTHREAD_POOL_DELAY_LOAD=1
     # Shared memory cannot grow cheaply: a fixed block, far above what the runtime takes
     # (the 1 MiB low-memory block, the locals block, three frames, the threads' stacks).
     -sINITIAL_MEMORY=64MB
