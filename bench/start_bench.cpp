@@ -9,7 +9,7 @@
 #include "runtime/core/private/signals_internal.h"
 #include "runtime/core/rt_string.h"
 #include "runtime/core/signals.h"
-#include "runtime/display/frames.h"
+#include "runtime/display/frame_builder.h"
 #include "runtime/display/render.h"
 #include "runtime/input/clock.h"
 #include "runtime/input/key_intake.h"
