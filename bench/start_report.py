@@ -10,6 +10,10 @@ import os
 # The window's first picture against the minimal presenter's, in the same run.
 WINDOW_RATIO_GOAL = 1.5
 TERMINAL_BRIEFING_GOAL_MS = 50.0
+# No start spends processor time waiting: the window's start no more than the minimal presenter's
+# (which does the same driver work), the terminal's no more than a process start and its tables.
+WINDOW_CPU_RATIO_GOAL = 1.5
+TERMINAL_CPU_GOAL_MS = 20.0
 PAGE_FIRST_PICTURE_GOAL_MS = 500.0
 
 
@@ -55,16 +59,19 @@ def main():
     presenter_cpu = presenter.get("cpu_ms_median")
     row("window: CPU ms used by the first picture, the game", number(game_cpu), "-", None)
     row("window: CPU ms used by the first picture, expose_only", number(presenter_cpu), "-", None)
+    cpu_ratio = game_cpu / presenter_cpu if game_cpu and presenter_cpu else None
+    row("window: the game's CPU / expose_only's", number(cpu_ratio, 2),
+        f"<= {WINDOW_CPU_RATIO_GOAL}",
+        None if cpu_ratio is None else cpu_ratio <= WINDOW_CPU_RATIO_GOAL)
     briefing = terminal.get("briefing_ms_median")
     row("terminal 80x25: first bytes", number(terminal.get("first_ms_median")), "-", None)
     row("terminal 80x25: the briefing written", number(briefing),
         f"<= {TERMINAL_BRIEFING_GOAL_MS:.0f}",
         None if briefing is None else briefing <= TERMINAL_BRIEFING_GOAL_MS)
     terminal_cpu = terminal.get("cpu_ms_median")
-    # A start that spins uses about as much CPU as time passes; one that only works, far less.
     row("terminal 80x25: CPU ms used by the briefing", number(terminal_cpu),
-        "well below the time", None if terminal_cpu is None or briefing is None
-        else terminal_cpu < briefing / 2)
+        f"<= {TERMINAL_CPU_GOAL_MS:.0f}",
+        None if terminal_cpu is None else terminal_cpu <= TERMINAL_CPU_GOAL_MS)
     page_median = page.get("median_ms")
     row(f"page: first picture, median of {len(page.get('loads_ms', []))} warm loads",
         number(page_median), f"<= {PAGE_FIRST_PICTURE_GOAL_MS:.0f}",
