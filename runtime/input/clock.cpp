@@ -33,14 +33,6 @@ constexpr double longest_rate_interval_ms = 60'000;
 // A wall-clock second ends within this much monotonic time, however the clock is stepped.
 constexpr int64_t longest_second_wait_ms = 1'100;
 
-}  // namespace
-
-int64_t clock_ms() {
-    return platform::monotonic_ms() - state().origin_ms.load(std::memory_order_relaxed);
-}
-
-namespace {
-
 // Milliseconds since midnight of a local time; 0 when the conversion gave no sensible time.
 uint32_t time_of_day_of(const std::tm& local) {
     if (local.tm_hour < 0 || local.tm_hour >= 24 || local.tm_min < 0 || local.tm_min >= 60 ||
@@ -77,13 +69,16 @@ ClockBase base_from_next_second() {
 ClockBase base_from_reading(int64_t wall_ms) {
     const int64_t now_ms = clock_ms();
     const int64_t into_second_ms = wall_ms % 1000;
-    const uint32_t next_second =
-        time_of_day_of(platform::local_time(wall_ms / 1000 + 1));
+    const uint32_t next_second = time_of_day_of(platform::local_time(wall_ms / 1000 + 1));
     return {static_cast<uint32_t>(now_ms - into_second_ms),
             (next_second + ms_per_day - 1000) % ms_per_day};
 }
 
 }  // namespace
+
+int64_t clock_ms() {
+    return platform::monotonic_ms() - state().origin_ms.load(std::memory_order_relaxed);
+}
 
 void init_clock_base() {
     ClockState& s = state();
