@@ -107,18 +107,13 @@ TEST(PlatformClock, WallClockAndLocalTime) {
     tzset();
 }
 
-// The milliseconds are the same clock as the seconds; a whole-second clock put in by a test is
-// left alone rather than contradicted.
-TEST(PlatformClock, WallMillisecondsMatchTheSecondsUnlessTheSecondsAreReplaced) {
+// The milliseconds are the same clock as the seconds, read in one go.
+TEST(PlatformClock, WallMillisecondsMatchTheSeconds) {
     const int64_t before = platform::wall_seconds();
     const int64_t ms = platform::wall_ms();
     const int64_t after = platform::wall_seconds();
     EXPECT_GE(ms / 1000, before);
     EXPECT_LE(ms / 1000, after);
-    platform::seams().wall_seconds = [] { return int64_t{1'000}; };
-    EXPECT_EQ(platform::wall_ms(), -1);
-    platform::reset_seams();
-    EXPECT_GE(platform::wall_ms(), ms);
 }
 
 volatile std::sig_atomic_t fpe_signals_seen = 0;

@@ -1,7 +1,7 @@
 // A browser page's keyboard events as runtime key codes, and which keys the browser keeps for
 // itself. The page names a key by the character it types or by a key name (its `key`), and the
 // physical key by another name (its `code`); the key intake below knows only the runtime's codes,
-// and receives from the page the same codes the window gives for the same keys (key_numbers.h).
+// and receives from the page the same codes the window gives for the same keys (core/key_codes.h).
 // Pure: the web presenter calls these with each event.
 #pragma once
 

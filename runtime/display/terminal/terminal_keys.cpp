@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "runtime/core/key_codes.h"
 #include "runtime/display/terminal/terminal_presenter.h"
-#include "runtime/input/key_intake.h"
 
 namespace {
 
@@ -74,26 +74,26 @@ struct NumberedKey {
     int32_t code;
 };
 constexpr auto numbered_keys = std::to_array<NumberedKey>({
-    {1, 0x4700},       // Home
-    {2, key_insert},   // Insert
-    {3, key_delete},   // Delete
-    {4, 0x4F00},       // End
-    {5, 0x4900},       // Page Up
-    {6, 0x5100},       // Page Down
-    {7, 0x4700},       // Home
-    {8, 0x4F00},       // End
-    {11, 0x3B00},      // F1
-    {12, 0x3C00},      // F2
-    {13, 0x3D00},      // F3
-    {14, 0x3E00},      // F4
-    {15, 0x3F00},      // F5
-    {17, 0x4000},      // F6
-    {18, 0x4100},      // F7
-    {19, 0x4200},      // F8
-    {20, 0x4300},      // F9
-    {21, 0x4400},      // F10
-    {23, 0x8500},      // F11
-    {24, 0x8600},      // F12
+    {1, key_home},
+    {2, key_insert},
+    {3, key_delete},
+    {4, key_end},
+    {5, key_page_up},
+    {6, key_page_down},
+    {7, key_home},
+    {8, key_end},
+    {11, key_f1},
+    {12, key_f2},
+    {13, key_f3},
+    {14, key_f4},
+    {15, key_f5},
+    {17, key_f6},
+    {18, key_f7},
+    {19, key_f8},
+    {20, key_f9},
+    {21, key_f10},
+    {23, key_f11},
+    {24, key_f12},
 });
 
 // "Escape [ letter" and "Escape O letter" keys, by their last byte.
@@ -102,25 +102,25 @@ struct LetterKey {
     int32_t code;
 };
 constexpr auto letter_keys = std::to_array<LetterKey>({
-    {'A', 0x4800},  // Up
-    {'B', 0x5000},  // Down
-    {'C', 0x4D00},  // Right
-    {'D', 0x4B00},  // Left
-    {'H', 0x4700},  // Home
-    {'F', 0x4F00},  // End
-    {'P', 0x3B00},  // F1
-    {'Q', 0x3C00},  // F2
-    {'R', 0x3D00},  // F3
-    {'S', 0x3E00},  // F4
+    {'A', key_up},
+    {'B', key_down},
+    {'C', key_right},
+    {'D', key_left},
+    {'H', key_home},
+    {'F', key_end},
+    {'P', key_f1},
+    {'Q', key_f2},
+    {'R', key_f3},
+    {'S', key_f4},
 });
 
 // "Escape [ [ letter": F1-F5 of the text console.
 constexpr auto console_function_keys = std::to_array<LetterKey>({
-    {'A', 0x3B00},  // F1
-    {'B', 0x3C00},  // F2
-    {'C', 0x3D00},  // F3
-    {'D', 0x3E00},  // F4
-    {'E', 0x3F00},  // F5
+    {'A', key_f1},
+    {'B', key_f2},
+    {'C', key_f3},
+    {'D', key_f4},
+    {'E', key_f5},
 });
 
 struct Held {

@@ -1,5 +1,5 @@
 // Keys from a terminal: the bytes a terminal sends in raw mode, decoded into the runtime's key
-// codes (key_intake.h) as the window would report the same keys. A terminal reports no
+// codes (core/key_codes.h) as the window would report the same keys. A terminal reports no
 // releases, so every press is followed at once by its release; a key the terminal sends with
 // Ctrl, Alt or Shift is wrapped in the press and release of that modifier, so the intake sees it
 // held as it would from the window.
