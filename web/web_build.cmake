@@ -60,10 +60,10 @@ function(tarrowgate_web_link target)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${TARROWGATE_WEB_PROGRAM})
   if(TARROWGATE_WEB_THREADS)
     target_link_options(${target} PRIVATE
-      # The program, timer-event and housekeeping threads come from a pool of three workers that
-      # load while start-up runs (it waits up to a second for the wall clock's next second).
-      -sPTHREAD_POOL_SIZE=3
-      -sPTHREAD_POOL_DELAY_LOAD=1)
+      # The program, timer-event and housekeeping threads come from a pool of three workers,
+      # loaded beside the program's own module so that they are ready when start-up asks for
+      # them.
+      -sPTHREAD_POOL_SIZE=3)
   else()
     target_link_options(${target} PRIVATE
       # The program's rests put its stack aside (page_rest in page_library.js); the deepest

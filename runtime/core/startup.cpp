@@ -116,7 +116,7 @@ void run_startup(const StartupSteps& steps, const WorkerHooks& hooks, int argc, 
     r.program_directory = record_current_directory();
 
     r.command_line = join_arguments(argc, argv);  // 10
-    steps.init_clock_base();                      // 11: waits for the next wall-clock second
+    steps.init_clock_base();                      // 11: ties the clock to the time of day
     steps.sample_keyboard();                      // 12
     steps.load_palettes_and_fonts();              // 13
     steps.create_first_screen();                  // 14

@@ -33,6 +33,47 @@ constexpr double longest_rate_interval_ms = 60'000;
 // A wall-clock second ends within this much monotonic time, however the clock is stepped.
 constexpr int64_t longest_second_wait_ms = 1'100;
 
+// Milliseconds since midnight of a local time; 0 when the conversion gave no sensible time.
+uint32_t time_of_day_of(const std::tm& local) {
+    if (local.tm_hour < 0 || local.tm_hour >= 24 || local.tm_min < 0 || local.tm_min >= 60 ||
+        local.tm_sec < 0 || local.tm_sec > 60) {
+        return 0;
+    }
+    return static_cast<uint32_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 1000;
+}
+
+// A wall clock of whole seconds only: spin without sleeping until its second changes, so that the
+// boundary is caught within a fraction of a ms. A wall clock that does not move is given up on
+// after a second of monotonic time: the wait runs on the monotonic clock, like every wait of the
+// runtime. An unreadable one gives the time 0 without waiting.
+ClockBase base_from_next_second() {
+    int64_t seconds = platform::wall_seconds();
+    if (seconds < 0) {
+        seconds = 0;
+    } else {
+        const int64_t first = seconds;
+        const int64_t give_up_ms = platform::monotonic_ms() + longest_second_wait_ms;
+        while (seconds == first && platform::monotonic_ms() < give_up_ms) {
+            seconds = platform::wall_seconds();
+        }
+        if (seconds < 0) seconds = 0;
+    }
+    return {static_cast<uint32_t>(clock_ms()), time_of_day_of(platform::local_time(seconds))};
+}
+
+// One reading with its milliseconds places the second that began just now, up to 999 ms before
+// the clock's origin; the base lies there (all its uses are differences modulo 2^32, which stay
+// right as long as the moment measured is not before the base). Its time of day is taken from
+// the local time of the next second, less one second: the clock then counts exactly as if it had
+// waited for that second, even when midnight or a change of summer time falls on it.
+ClockBase base_from_reading(int64_t wall_ms) {
+    const int64_t now_ms = clock_ms();
+    const int64_t into_second_ms = wall_ms % 1000;
+    const uint32_t next_second = time_of_day_of(platform::local_time(wall_ms / 1000 + 1));
+    return {static_cast<uint32_t>(now_ms - into_second_ms),
+            (next_second + ms_per_day - 1000) % ms_per_day};
+}
+
 }  // namespace
 
 int64_t clock_ms() {
@@ -42,29 +83,10 @@ int64_t clock_ms() {
 void init_clock_base() {
     ClockState& s = state();
     s.origin_ms.store(platform::monotonic_ms(), std::memory_order_relaxed);
-    int64_t seconds = platform::wall_seconds();
-    if (seconds < 0) {
-        seconds = 0;
-    } else {
-        // Spin without sleeping so the second boundary is caught within a fraction of a ms. A
-        // wall clock that does not move is given up on after a second of monotonic time: the
-        // wait runs on the monotonic clock, like every wait of the runtime.
-        const int64_t first = seconds;
-        const int64_t give_up_ms = platform::monotonic_ms() + longest_second_wait_ms;
-        while (seconds == first && platform::monotonic_ms() < give_up_ms) {
-            seconds = platform::wall_seconds();
-        }
-        if (seconds < 0) seconds = 0;
-    }
-    s.start_clock_ms.store(static_cast<uint32_t>(clock_ms()), std::memory_order_relaxed);
-    const std::tm local = platform::local_time(seconds);
-    uint32_t time_of_day = 0;
-    if (local.tm_hour >= 0 && local.tm_hour < 24 && local.tm_min >= 0 && local.tm_min < 60 &&
-        local.tm_sec >= 0 && local.tm_sec <= 60) {
-        time_of_day = static_cast<uint32_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) *
-                      1000;
-    }
-    s.start_time_of_day_ms.store(time_of_day, std::memory_order_relaxed);
+    const int64_t wall_ms = platform::wall_ms();
+    const ClockBase base = wall_ms >= 0 ? base_from_reading(wall_ms) : base_from_next_second();
+    s.start_clock_ms.store(base.start_clock_ms, std::memory_order_relaxed);
+    s.start_time_of_day_ms.store(base.start_time_of_day_ms, std::memory_order_relaxed);
 }
 
 ClockBase clock_base() {

@@ -20,10 +20,11 @@ struct ClockBase {
     uint32_t start_time_of_day_ms = 0;
 };
 
-// Start-up: takes the clock origin, then spins (no sleeping) until the wall-clock second changes
-// and records the clock base from that moment. An unreadable wall clock (negative seconds) gives
-// the time 0 without waiting. Called before the worker threads start; tests call it again for a
-// fresh clock.
+// Start-up: takes the clock origin and ties it to the time of day from one wall-clock reading with
+// milliseconds, without waiting; the base then lies up to 999 ms before the origin. A platform
+// with whole wall-clock seconds only is waited on instead: a spin (no sleeping) until the second
+// changes. An unreadable wall clock gives the time 0 without waiting. Called before the worker
+// threads start; tests call it again for a fresh clock.
 void init_clock_base();
 ClockBase clock_base();
 

@@ -126,6 +126,7 @@ KeyStates real_key_states() {
 constexpr PlatformSeams real_seams{
     real_monotonic_ms, posix_wall_seconds, posix_local_time, posix_sleep_ms,
     real_wait_for_change, show_message_box,  real_key_states, real_exit_process,
+    posix_wall_ms,
 };
 
 }  // namespace

@@ -36,6 +36,9 @@ struct PlatformSeams {
     BoxAnswer (*message_box)(const char* caption, const char* text, BoxKind kind);
     KeyStates (*key_states)();  // from one thread at a time: start-up, then housekeeping
     void (*exit_process)(int status);  // flushes output; runs no exit handlers; never returns
+    // Milliseconds since the epoch in one reading; -1 where only whole seconds can be had (the
+    // clock then waits for the next second on wall_seconds) or the clock cannot be read.
+    int64_t (*wall_ms)();
 };
 
 // The seams in force; tests assign their own functions and call reset_seams() afterwards.
@@ -44,6 +47,7 @@ void reset_seams();
 
 inline int64_t monotonic_ms() { return seams().monotonic_ms(); }
 inline int64_t wall_seconds() { return seams().wall_seconds(); }
+inline int64_t wall_ms() { return seams().wall_ms(); }
 inline std::tm local_time(int64_t seconds) { return seams().local_time(seconds); }
 inline void sleep_ms(int32_t ms) { seams().sleep_ms(ms); }
 inline void wait_for_change(const std::atomic<uint32_t>& word, uint32_t seen, int32_t timeout_ms) {

@@ -15,6 +15,12 @@ namespace platform {
 
 int64_t posix_wall_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
 
+int64_t posix_wall_ms() {
+    timespec now{};
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0 || now.tv_sec < 0) return -1;
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
 std::tm posix_local_time(int64_t seconds) {
     const std::time_t when = static_cast<std::time_t>(seconds);
     std::tm calendar{};

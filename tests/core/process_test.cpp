@@ -10,9 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <regex>
 #include <string>
 #include <thread>
@@ -208,19 +210,27 @@ TEST_F(ProcessEndings, ErrorDialogAnsweredNoShutsDownWithStatusZero) {
     EXPECT_EQ(helper.output().find("continued"), std::string::npos);
 }
 
-TEST(ProcessStartup, WaitsForTheNextWallClockSecond) {
+// The real wall clock and local time behind the clock's tie: the time of day the runtime counts
+// when its threads start is the local time of day on the wall clock then.
+TEST(ProcessStartup, TheClockTellsTheLocalTimeOfDay) {
     HelperProcess helper("startup");
     ASSERT_TRUE(helper.wait(std::chrono::seconds(5)));
     EXPECT_EQ(helper.exit_status(), 0) << helper.output();
     const std::string output = helper.output();
-    std::smatch begun, started;
-    ASSERT_TRUE(std::regex_search(output, begun, std::regex("begins at wall ms (\\d+)"))) << output;
-    ASSERT_TRUE(std::regex_search(output, started, std::regex("threads start at wall ms (\\d+)")))
-        << output;
-    const long long begun_ms = std::stoll(begun[1]);
-    const long long started_ms = std::stoll(started[1]);
-    EXPECT_GT(started_ms / 1000, begun_ms / 1000) << "the threads started within the same second";
-    EXPECT_LE(started_ms - begun_ms, 1500);
+    std::smatch started;
+    const std::regex line("threads start at wall ms (\\d+), time of day ms (\\d+)");
+    ASSERT_TRUE(std::regex_search(output, started, line)) << output;
+    const long long wall_ms = std::stoll(started[1]);
+    const long long counted_ms = std::stoll(started[2]);
+    const std::time_t seconds = static_cast<std::time_t>(wall_ms / 1000);
+    std::tm local{};
+    ASSERT_NE(localtime_r(&seconds, &local), nullptr);
+    const long long local_ms =
+        (local.tm_hour * 3600LL + local.tm_min * 60LL + local.tm_sec) * 1000 + wall_ms % 1000;
+    // The two readings are a few instructions apart; around midnight they may lie on either side.
+    const long long day_ms = 86'400'000;
+    const long long apart_ms = (counted_ms - local_ms + day_ms) % day_ms;
+    EXPECT_LE(std::min(apart_ms, day_ms - apart_ms), 20) << output;
 }
 
 TEST(ProcessKeyStates, ModifiersAndLocksFollowTheXServer) {

@@ -55,6 +55,7 @@ void fresh_fuzz_runtime() {
         .message_box = fake_message_box,
         .key_states = fake_key_states,
         .exit_process = fake_exit_process,
+        .wall_ms = whole_seconds_only,
     });
     message_boxes = 0;
     reset_error_state();

@@ -152,6 +152,7 @@ GameDriver::GameDriver(int32_t start_seconds) : state_(new GameDriverState) {
         .message_box = fake_message_box,
         .key_states = fake_key_states,
         .exit_process = fake_exit_process,
+        .wall_ms = whole_seconds_only,
     });
 
     reset_frame_slots();

@@ -279,4 +279,101 @@ TEST_F(Clock, StopRequestDuringAWaitParksWithinNineMilliseconds) {
     }
 }
 
+// The same start seen from one wall-clock world twice: once by a platform with whole seconds only,
+// where start-up spins until the next second, and once by one that reads milliseconds. Time passes
+// only while the wall clock is read (a millisecond a reading), so the spin takes as long as the
+// rest of the second. After the second the spin waited for, both must count the same.
+struct WallWorld {
+    int64_t start_wall_ms = 0;  // the wall clock when the process starts
+    int64_t summer_from_s = -1; // local time an hour later from this second on (-1: never)
+    int wall_second_reads = 0;
+};
+WallWorld wall_world;
+constexpr int64_t world_start_ms = 5'000;
+
+int64_t world_wall_ms() {
+    return wall_world.start_wall_ms + fake_input_platform().now_ms - world_start_ms;
+}
+
+std::tm world_local_time(int64_t seconds) {
+    if (wall_world.summer_from_s >= 0 && seconds >= wall_world.summer_from_s) seconds += 3'600;
+    std::tm local{};
+    local.tm_hour = static_cast<int>(seconds % 86'400 / 3'600);
+    local.tm_min = static_cast<int>(seconds % 3'600 / 60);
+    local.tm_sec = static_cast<int>(seconds % 60);
+    return local;
+}
+
+void start_in_world(bool with_milliseconds) {
+    fake_input_platform().now_ms = world_start_ms;
+    wall_world.wall_second_reads = 0;
+    platform::PlatformSeams& seams = platform::seams();
+    seams.local_time = world_local_time;
+    seams.wall_seconds = [] {
+        ++wall_world.wall_second_reads;
+        ++fake_input_platform().now_ms;
+        return world_wall_ms() / 1000;
+    };
+    seams.wall_ms = with_milliseconds ? world_wall_ms : [] { return int64_t{-1}; };
+    init_clock_base();
+}
+
+struct Reading {
+    uint32_t time_of_day_ms;
+    uint32_t ticks;
+    double seconds_to_the_ms, seconds_in_ticks;
+    bool operator==(const Reading&) const = default;
+};
+
+Reading read_at(int64_t clock_ms_now) {
+    fake_input_platform().now_ms = world_start_ms + clock_ms_now;
+    write_tick_count();
+    const uint8_t* memory = low_memory();
+    return {time_of_day_ms(),
+            memory[tick_count_offset] | memory[tick_count_offset + 1] << 8u |
+                static_cast<uint32_t>(memory[tick_count_offset + 2]) << 16u,
+            timer_seconds(0.001, true), timer_seconds(0, false)};
+}
+
+TEST_F(Clock, OneReadingWithMillisecondsCountsAsTheSpinDidWithoutWaiting) {
+    struct Case {
+        const char* name;
+        int64_t start_wall_ms;
+        int64_t summer_from_s;
+        uint32_t time_of_day_at_start;  // at clock_ms 0, before the spin's second
+        int64_t spin_ms;                // how long the spin takes: its first reading is 1 ms in
+    };
+    const Case cases[] = {
+        {"noon and 400 ms", 43'200'400, -1, 43'200'400, 600},
+        {"midnight within the first second", 86'399'400, -1, 86'399'400, 600},
+        {"on a whole second", 86'400'000 + 3'600'000, -1, 3'600'000, 1'000},
+        {"the last ms of a second", 12'345'999, -1, 12'345'999, 1'001},
+        // Summer time begins with the next second: counted as the spin saw it, from the start.
+        {"summer time begins at the next second", 7'199'400, 7'200, 10'799'400, 600},
+    };
+    for (const Case& c : cases) {
+        wall_world = {c.start_wall_ms, c.summer_from_s};
+        start_in_world(false);
+        const int64_t spin_ends_ms = c.spin_ms;
+        EXPECT_EQ(clock_ms(), spin_ends_ms) << c.name;
+        std::vector<Reading> spun;
+        const int64_t instants[] = {0, 1, 599, 1'000, 43'210'987, 86'400'000 + 17};
+        for (const int64_t after : instants) spun.push_back(read_at(spin_ends_ms + after));
+
+        wall_world = {c.start_wall_ms, c.summer_from_s};
+        start_in_world(true);
+        EXPECT_EQ(wall_world.wall_second_reads, 0) << c.name;
+        EXPECT_EQ(clock_ms(), 0) << c.name;
+        EXPECT_TRUE(fake_input_platform().sleeps_ms.empty()) << c.name;
+        for (size_t i = 0; i < spun.size(); ++i) {
+            EXPECT_EQ(read_at(spin_ends_ms + instants[i]), spun[i]) << c.name << " +" << instants[i];
+        }
+        // Before the second the spin waited for, which a spinning start never showed, the clock
+        // already runs on from the reading.
+        EXPECT_EQ(read_at(0).time_of_day_ms, c.time_of_day_at_start) << c.name;
+        EXPECT_EQ(read_at(999).time_of_day_ms, (c.time_of_day_at_start + 999) % ms_per_day)
+            << c.name;
+    }
+}
+
 }  // namespace

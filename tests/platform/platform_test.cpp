@@ -107,6 +107,15 @@ TEST(PlatformClock, WallClockAndLocalTime) {
     tzset();
 }
 
+// The milliseconds are the same clock as the seconds, read in one go.
+TEST(PlatformClock, WallMillisecondsMatchTheSeconds) {
+    const int64_t before = platform::wall_seconds();
+    const int64_t ms = platform::wall_ms();
+    const int64_t after = platform::wall_seconds();
+    EXPECT_GE(ms / 1000, before);
+    EXPECT_LE(ms / 1000, after);
+}
+
 volatile std::sig_atomic_t fpe_signals_seen = 0;
 
 TEST(PlatformSignals, FloatingPointExceptionHandlerIsInstalled) {

@@ -92,6 +92,7 @@ void install_fake_platform() {
         .message_box = fake_message_box,
         .key_states = fake_key_states,
         .exit_process = fake_exit_process,
+        .wall_ms = whole_seconds_only,
     });
 }
 

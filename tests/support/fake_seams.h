@@ -12,6 +12,12 @@
 // platform::reset_seams() puts the real services back.
 #pragma once
 
+#include <cstdint>
+
 #include "runtime/platform/platform.h"
+
+// The millisecond wall clock of a fake whose wall clock is scripted in whole seconds: there is
+// none, so the clock's tie reads the scripted seconds and waits for the next one.
+inline int64_t whole_seconds_only() { return -1; }
 
 inline void install_fake_seams(const platform::PlatformSeams& fakes) { platform::seams() = fakes; }

@@ -95,7 +95,8 @@ void play_in_terminal() {
         if (redraw || now_ms - last_picture_ms >= picture_interval_ms) {
             present_to_terminal(presenter, redraw);
             redraw = false;
-            last_picture_ms = now_ms;
+            // Until the first frame there is nothing to pace: it goes out the moment it is built.
+            if (presenter.picture.columns != 0) last_picture_ms = now_ms;
         }
 
         const int32_t wait_ms =

@@ -8,6 +8,7 @@
 namespace platform {
 
 int64_t posix_wall_seconds();
+int64_t posix_wall_ms();  // -1 when the clock cannot be read
 std::tm posix_local_time(int64_t seconds);
 void posix_sleep_ms(int32_t ms);
 

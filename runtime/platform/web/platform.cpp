@@ -172,6 +172,7 @@ KeyStates page_key_states() {
 constexpr PlatformSeams page_seams{
     page_monotonic_ms,    posix_wall_seconds, posix_local_time, page_sleep_ms,
     page_wait_for_change, page_message_box,  page_key_states, page_exit_process,
+    posix_wall_ms,
 };
 
 }  // namespace

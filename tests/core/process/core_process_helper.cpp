@@ -93,7 +93,8 @@ int64_t wall_clock_ms() {
 }
 
 void print_start_of_threads(const WorkerHooks&) {
-    std::printf("threads start at wall ms %lld\n", static_cast<long long>(wall_clock_ms()));
+    std::printf("threads start at wall ms %lld, time of day ms %u\n",
+                static_cast<long long>(wall_clock_ms()), time_of_day_ms());
     std::fflush(stdout);
 }
 

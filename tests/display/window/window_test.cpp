@@ -842,7 +842,7 @@ TEST(RealWindowClose, CloseRequestEndsTheProcessWithStatusZeroQuickly) {
         [&] {
             XConnection x(server.name().c_str());
             if (x.display == nullptr) return;
-            // Start-up waits for the next wall-clock second before the window opens.
+            // The window opens once start-up has made its tables and started the threads.
             Window window = 0;
             const auto deadline = Clock::now() + std::chrono::seconds(10);
             while (window == 0 && Clock::now() < deadline) {
