@@ -1045,6 +1045,8 @@ test("the page's service worker: the game's files only, gone with the game, one 
 
   // The game removed from its folder: the next visit finds no page, and the worker leaves too.
   const removed = await openGame('/gone/');
+  // Leaving a case in progress asks first (see the leave-page case); here the player leaves.
+  removed.on('dialog', (dialog) => dialog.accept());
   try {
     missingFiles.gone = [/./];
     assert.equal((await removed.goto(`${origin}/gone/`)).status(), 404);
