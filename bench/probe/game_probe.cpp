@@ -97,7 +97,7 @@ bool contains(const Screen& screen, const std::string& text) {
     return false;
 }
 
-// Some cell shows a glyph with lit pixels.
+// Some cell holds a character other than a blank.
 bool any_text(const Screen& screen) {
     for (int row = 1; row <= rows; ++row) {
         if (!screen.row_blank(row)) return true;

@@ -220,10 +220,10 @@ acceptance::LaunchOptions WindowManager::launch(const acceptance::LaunchOptions&
 
 ::testing::AssertionResult WindowManager::wait_until_managing(WindowSession& session) {
     Display* x = display_of(session);
-    const Window root = DefaultRootWindow(x);
     const auto give_up = acceptance::now() + std::chrono::seconds(20);
     while (!is_stubborn(kind_)) {
-        if (parent_of(x, session.window_id()) != root &&
+        // Framed: the window has an ancestor below the root.
+        if (x_session::outer_window(x, session.window_id()) != session.window_id() &&
             !long_property(x, session.window_id(), "_NET_FRAME_EXTENTS", XA_CARDINAL).empty()) {
             break;
         }
