@@ -14,7 +14,8 @@
 
 #include "bench/allocation_count.h"
 #include "bench/bench_runtime.h"
-#include "runtime/display/frames.h"
+#include "runtime/display/display_control.h"
+#include "runtime/display/frame_builder.h"
 #include "runtime/display/private/frame_exchange.h"
 #include "runtime/text/screen.h"
 

@@ -7,7 +7,7 @@
 #include "game/screens.h"
 #include "game/steps.h"
 #include "runtime/core/errors.h"
-#include "runtime/display/frames.h"
+#include "runtime/display/display_control.h"
 #include "runtime/input/clock.h"
 #include "runtime/input/key_queue.h"
 #include "runtime/process/program_end.h"

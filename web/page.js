@@ -6,7 +6,7 @@
 //
 // The program's runtime calls `open`, `toggleFullscreen`, `showBox` and `caseOver` (through
 // web/page_library.js); the page calls the program's page_* functions
-// (runtime/display/web/page_presenter.cpp, runtime/platform/web/platform.cpp).
+// (runtime/display/page/web/page_presenter.cpp, runtime/platform/web/platform.cpp).
 'use strict';
 
 const Page = (() => {

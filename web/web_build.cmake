@@ -2,11 +2,11 @@
 # that plays in a browser. Included by the top CMakeLists.txt when the toolchain is emscripten's
 # (scripts/web configures it with emcmake).
 #
-# Only two areas change files, each in its own folder: the platform layer's X11 parts
-# (message_box.cpp and platform.cpp, whose key states read the X server) give way to
-# runtime/platform/web/, and the freeglut window (window.cpp, x_key_log.cpp, frame_textures.cpp,
-# window_identity.cpp) to runtime/display/web/. The areas, their order and their include views
-# stay as they are.
+# Only the platform layer changes files: its X11 parts (message_box.cpp and platform.cpp, whose
+# key states read the X server) give way to runtime/platform/web/. The display builds the page's
+# presenter (runtime/display/page/, with its web/ folder) in place of the window's and the
+# terminal's (the top CMakeLists.txt's TARROWGATE_PRESENTERS). The areas, their order and their
+# include views stay as they are.
 #
 # The runtime's program, timer-event and housekeeping threads are std::threads sharing atomics,
 # so the build uses emscripten's threads: the page must be cross-origin isolated, which its own
@@ -22,18 +22,16 @@ add_link_options(-pthread)
 # What the web toolchain's C++ library lacks of C++20 (web/compat/).
 add_compile_options(-include ${PROJECT_SOURCE_DIR}/web/compat/atomic_ref.h)
 
-# The files each area gives up in the browser, and the folder that stands in for them.
+# The files a folder gives up in the browser; its web/ folder stands in for them.
 set(TARROWGATE_WEB_REPLACED_platform message_box.cpp platform.cpp)
-set(TARROWGATE_WEB_REPLACED_display window.cpp x_key_log.cpp frame_textures.cpp window_exposures.cpp
-    window_manager.cpp
-    window_identity.cpp)
 
-function(tarrowgate_web_sources area sources_variable)
+function(tarrowgate_web_sources folder sources_variable)
   set(sources ${${sources_variable}})
-  foreach(file IN LISTS TARROWGATE_WEB_REPLACED_${area})
-    list(REMOVE_ITEM sources ${PROJECT_SOURCE_DIR}/runtime/${area}/${file})
+  get_filename_component(name ${folder} NAME)
+  foreach(file IN LISTS TARROWGATE_WEB_REPLACED_${name})
+    list(REMOVE_ITEM sources ${PROJECT_SOURCE_DIR}/${folder}/${file})
   endforeach()
-  file(GLOB web_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/runtime/${area}/web/*.cpp)
+  file(GLOB web_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/web/*.cpp)
   list(APPEND sources ${web_sources})
   set(${sources_variable} ${sources} PARENT_SCOPE)
 endfunction()

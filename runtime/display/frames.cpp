@@ -1,4 +1,4 @@
-#include "runtime/display/frames.h"
+#include "runtime/display/frame_builder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,6 +7,8 @@
 
 #include "runtime/core/errors.h"
 #include "runtime/core/signals.h"
+#include "runtime/display/display_control.h"
+#include "runtime/display/presenting.h"
 #include "runtime/display/private/frame_exchange.h"
 #include "runtime/display/render.h"
 #include "runtime/platform/platform.h"
@@ -142,11 +144,7 @@ void record_frame_text(DisplayFrame& slot, const Image& page, const TextCell* dr
     text.columns = page.width;
     text.rows = page.height;
     std::memcpy(text.palette.data(), canvas.palette, sizeof(text.palette));
-    text.blink_phase = now.blink_phase;
-    text.cursor_column = now.cursor_column;
-    text.cursor_row = now.cursor_row;
-    text.cursor_visible = now.cursor_visible;
-    text.cursor_lines = now.cursor_lines;
+    text.blink_and_cursor = now;
     text.cell_height = canvas.font->cell_height;
 }
 
@@ -257,7 +255,7 @@ bool draw_page_into(DisplayFrame& slot) {
     BlinkAndCursor before;
     if (own_picture) {
         before_cells = slot.text.cells.get();
-        before = blink_and_cursor(slot.text);
+        before = slot.text.blink_and_cursor;
     } else if (compare) {
         const DisplayFrame* previous = previous_frame();
         if (previous == nullptr) {
@@ -413,24 +411,6 @@ void housekeeping_frame_step() {
     exchange.blink_ticks.fetch_add(1);
 }
 
-void keep_frame_text(FrameText& kept, const FrameText& text) {
-    const int32_t count = text.columns * text.rows;
-    if (kept.capacity < count) {
-        kept.cells = std::make_unique<TextCell[]>(static_cast<size_t>(count));
-        kept.capacity = count;
-    }
-    if (count > 0) std::copy_n(text.cells.get(), count, kept.cells.get());
-    kept.columns = text.columns;
-    kept.rows = text.rows;
-    kept.palette = text.palette;
-    kept.blink_phase = text.blink_phase;
-    kept.cursor_column = text.cursor_column;
-    kept.cursor_row = text.cursor_row;
-    kept.cursor_visible = text.cursor_visible;
-    kept.cursor_lines = text.cursor_lines;
-    kept.cell_height = text.cell_height;
-}
-
 int32_t quiet_frame_steps() {
     // The last step drew with one tick less than the count now holds.
     const int32_t ticks = exchange.blink_ticks.load();
@@ -498,59 +478,6 @@ bool frame_waiting() {
         }
     }
     return false;
-}
-
-BlinkAndCursor blink_and_cursor(const FrameText& text) {
-    return BlinkAndCursor{text.blink_phase, text.cursor_column, text.cursor_row,
-                          text.cursor_visible, text.cursor_lines};
-}
-
-bool cell_looks_different(TextCell before, const BlinkAndCursor& then, TextCell after,
-                          const BlinkAndCursor& now, int32_t column, int32_t row) {
-    if (before.character != after.character || before.attribute != after.attribute) return true;
-    if ((after.attribute & 0x80u) != 0 && then.blink_phase != now.blink_phase) return true;
-    const bool cursor_then = column == then.cursor_column && row == then.cursor_row &&
-                             cursor_painted(then.cursor_visible, then.cursor_lines,
-                                            then.blink_phase);
-    const bool cursor_now = column == now.cursor_column && row == now.cursor_row &&
-                            cursor_painted(now.cursor_visible, now.cursor_lines, now.blink_phase);
-    if (cursor_then != cursor_now) return true;
-    return cursor_now && (then.cursor_lines.first_row != now.cursor_lines.first_row ||
-                          then.cursor_lines.last_row != now.cursor_lines.last_row);
-}
-
-CellRectangle changed_cells(const FrameText& before, const FrameText& after) {
-    CellRectangle changed;
-    const bool comparable = before.columns > 0 && after.columns > 0 &&
-                            before.columns == after.columns && before.rows == after.rows &&
-                            before.cell_height == after.cell_height &&
-                            before.palette == after.palette;
-    if (!comparable) {
-        changed.change = CellChange::whole;
-        changed.last_column = after.columns - 1;
-        changed.last_row = after.columns > 0 ? after.rows - 1 : -1;
-        return changed;
-    }
-    const BlinkAndCursor then = blink_and_cursor(before);
-    const BlinkAndCursor now = blink_and_cursor(after);
-    changed.first_column = after.columns;
-    changed.first_row = after.rows;
-    for (int32_t row = 0; row < after.rows; ++row) {
-        for (int32_t column = 0; column < after.columns; ++column) {
-            const size_t index = static_cast<size_t>(row) * after.columns + column;
-            if (!cell_looks_different(before.cells[index], then, after.cells[index], now, column,
-                                      row)) {
-                continue;
-            }
-            changed.first_column = std::min(changed.first_column, column);
-            changed.last_column = std::max(changed.last_column, column);
-            changed.first_row = std::min(changed.first_row, row);
-            changed.last_row = std::max(changed.last_row, row);
-        }
-    }
-    if (changed.last_row < 0) return CellRectangle{};
-    changed.change = CellChange::cells;
-    return changed;
 }
 
 const FrameText& frame_text(int32_t slot) {

@@ -4,7 +4,7 @@
 
 #include "runtime/core/rt_string.h"
 #include "runtime/core/signals.h"
-#include "runtime/display/frames.h"
+#include "runtime/display/display_control.h"
 #include "runtime/input/key_queue.h"
 #include "runtime/platform/platform.h"
 #include "runtime/text/cursor.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "runtime/display/icon.h"
-#include "runtime/display/window_identity.h"
+#include "runtime/display/window/window_identity.h"
 #include "tests/acceptance/game_play.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/display/presentation.h"
+#include "runtime/display/window/presentation.h"
 #include "tests/acceptance/game_play.h"
 
 namespace desktop {

@@ -2,7 +2,8 @@
 // pass at once before one shows the blink phase turned.
 #include <gtest/gtest.h>
 
-#include "runtime/display/frames.h"
+#include "runtime/display/display_control.h"
+#include "runtime/display/frame_builder.h"
 #include "runtime/display/private/frame_exchange.h"
 
 namespace {

@@ -2,7 +2,9 @@
 // 80x25, font 16). Which cells a pass redrew is found by painting every slot's pixels with a
 // marker colour first: a new frame starts from its slot's own pixels or a copy of the previous
 // frame's, so every pixel that no longer holds the marker belongs to a cell the pass drew.
-#include "runtime/display/frames.h"
+#include "runtime/display/display_control.h"
+#include "runtime/display/frame_builder.h"
+#include "runtime/display/private/frame_exchange.h"
 
 #include <algorithm>
 #include <array>
@@ -17,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include "runtime/core/signals.h"
-#include "runtime/display/private/frame_exchange.h"
 #include "runtime/display/render.h"
 #include "runtime/platform/platform.h"
 #include "runtime/text/screen.h"
@@ -498,11 +499,11 @@ FrameText small_text() {
     std::fill(text.cells.get(), text.cells.get() + 40, blank_cell);
     text.cells[3 * 10 + 7] = {'*', 0x8E};
     for (uint32_t i = 0; i < 16; ++i) text.palette[i] = 0xFF000000u | (i * 0x111111u);
-    text.blink_phase = 1;
-    text.cursor_column = 2;
-    text.cursor_row = 1;
-    text.cursor_visible = true;
-    text.cursor_lines = {14, 15};
+    text.blink_and_cursor.blink_phase = 1;
+    text.blink_and_cursor.cursor_column = 2;
+    text.blink_and_cursor.cursor_row = 1;
+    text.blink_and_cursor.cursor_visible = true;
+    text.blink_and_cursor.cursor_lines = {14, 15};
     return text;
 }
 
@@ -525,34 +526,34 @@ TEST(ChangedCells, BoundTheCellsWhosePicturesDiffer) {
              a.cells[2 * 10 + 1].character = 'y';
          },
          {cells, 1, 0, 8, 2}},
-        {"cursor moves", [](FrameText&, FrameText& a) { a.cursor_column = 5, a.cursor_row = 2; },
+        {"cursor moves", [](FrameText&, FrameText& a) { a.blink_and_cursor.cursor_column = 5, a.blink_and_cursor.cursor_row = 2; },
          {cells, 2, 1, 5, 2}},
         {"cursor moves in the phase it is not painted",
          [](FrameText& b, FrameText& a) {
-             b.blink_phase = a.blink_phase = 0;
+             b.blink_and_cursor.blink_phase = a.blink_and_cursor.blink_phase = 0;
              b.cells[3 * 10 + 7].attribute = a.cells[3 * 10 + 7].attribute = 0x0E;
-             a.cursor_column = 5;
+             a.blink_and_cursor.cursor_column = 5;
          },
          {none, 0, 0, -1, -1}},
-        {"cursor hidden", [](FrameText&, FrameText& a) { a.cursor_visible = false; },
+        {"cursor hidden", [](FrameText&, FrameText& a) { a.blink_and_cursor.cursor_visible = false; },
          {cells, 2, 1, 2, 1}},
-        {"cursor lines", [](FrameText&, FrameText& a) { a.cursor_lines = {0, 15}; },
+        {"cursor lines", [](FrameText&, FrameText& a) { a.blink_and_cursor.cursor_lines = {0, 15}; },
          {cells, 2, 1, 2, 1}},
-        {"cursor lines emptied", [](FrameText&, FrameText& a) { a.cursor_lines = {0, -1}; },
+        {"cursor lines emptied", [](FrameText&, FrameText& a) { a.blink_and_cursor.cursor_lines = {0, -1}; },
          {cells, 2, 1, 2, 1}},
         {"blink phase: the blinking cell and the cursor",
-         [](FrameText&, FrameText& a) { a.blink_phase = 0; }, {cells, 2, 1, 7, 3}},
+         [](FrameText&, FrameText& a) { a.blink_and_cursor.blink_phase = 0; }, {cells, 2, 1, 7, 3}},
         {"blink phase with the cursor hidden",
          [](FrameText& b, FrameText& a) {
-             b.cursor_visible = a.cursor_visible = false;
-             a.blink_phase = 0;
+             b.blink_and_cursor.cursor_visible = a.blink_and_cursor.cursor_visible = false;
+             a.blink_and_cursor.blink_phase = 0;
          },
          {cells, 7, 3, 7, 3}},
         {"blink phase with the cursor off the page",
          [](FrameText& b, FrameText& a) {
-             b.cursor_row = a.cursor_row = 4;
+             b.blink_and_cursor.cursor_row = a.blink_and_cursor.cursor_row = 4;
              b.cells[3 * 10 + 7].attribute = a.cells[3 * 10 + 7].attribute = 0x0E;
-             a.blink_phase = 0;
+             a.blink_and_cursor.blink_phase = 0;
          },
          {none, 0, 0, -1, -1}},
         {"palette", [](FrameText&, FrameText& a) { a.palette[15] = 0xFFFFFFFEu; },

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/display/terminal_keys.h"
+#include "runtime/display/terminal/terminal_keys.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -8,7 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "runtime/core/signals.h"
-#include "runtime/display/frames.h"
+#include "runtime/display/display_control.h"
+#include "runtime/display/frame_builder.h"
 #include "runtime/display/private/frame_exchange.h"
 #include "runtime/input/key_intake.h"
 #include "runtime/input/key_queue.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "runtime/display/key_numbers.h"
+#include "runtime/display/window/key_numbers.h"
 #include "runtime/input/key_intake.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "runtime/display/terminal_presenter.h"
+#include "runtime/display/terminal/terminal_presenter.h"
 #include "tests/support/utf8.h"
 
 extern char** environ;

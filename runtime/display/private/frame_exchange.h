@@ -1,5 +1,6 @@
-// The slot table and the words the frame builder, the presenter and the program share: private
-// to frames.cpp, which offers the presenter its calls (frames.h), and open to tests.
+// The slot table and the words the frame builder, the presenters and the program share: private
+// to the display's own files (frames.cpp, presenting.cpp), which offer the presenters their one
+// call (presenting.h), and open to tests.
 #pragma once
 
 #include <array>
@@ -7,7 +8,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "runtime/display/frames.h"
+#include "runtime/display/display_control.h"
+#include "runtime/display/presenting.h"
 
 enum class FrameState : int32_t { free = 1, building = 2, ready = 3, on_screen = 4 };
 
@@ -75,3 +77,25 @@ constexpr int32_t blink_phase_of(int32_t blink_ticks) { return (blink_ticks >> 3
 // nullptr restores the text screen's visible_image.
 using VisiblePageSource = Image* (*)();
 void set_visible_page_source(VisiblePageSource source);
+
+// The slot calls beneath take_presentation.
+
+// The presenter's choice: the newest ready frame newer than the one on screen, else the one on
+// screen; older frames are freed. slot is -1 when there is nothing to present.
+struct FrameChoice {
+    int32_t slot = -1;
+    bool is_new = false;  // the chosen slot was not on screen before this call
+};
+FrameChoice take_frame_for_display();
+FramePicture frame_picture(int32_t slot);
+// The text of a frame the presenter has taken; like its pixels, it stays until a later take.
+const FrameText& frame_text(int32_t slot);
+// The slot on screen; -1 when none is.
+int32_t frame_on_screen();
+// True when a ready frame newer than the one on screen waits for the presenter.
+bool frame_waiting();
+// The serial of the builder's newest pass (it advances even when nothing changed, so the
+// presenter repaints), and the presenter's record of the serial it last showed.
+int64_t latest_frame_serial();
+int64_t presented_frame_serial();
+void mark_presented(int64_t serial);

@@ -141,9 +141,6 @@ PlatformSeams& seams() {
     return current;
 }
 
-// The page is the display: the game never plays in a terminal here.
-bool x_display_available() { return true; }
-
 void reset_seams() { seams() = page_seams; }
 
 // Threads need no preparation in the page.

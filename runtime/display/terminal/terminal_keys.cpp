@@ -1,0 +1,307 @@
+#include "runtime/display/terminal/terminal_keys.h"
+
+#include <array>
+
+#include "runtime/display/terminal/terminal_presenter.h"
+#include "runtime/input/key_intake.h"
+
+namespace {
+
+constexpr char escape = 0x1B;
+
+enum class ControlAction : uint8_t {
+    key,        // the code as it is
+    with_ctrl,  // the code with Ctrl held, as the window reports Ctrl and a key
+    break_key,  // Ctrl+C ends the game as Break does
+    suspend,    // Ctrl+Z
+    escape,     // Escape, or the start of a sequence
+};
+
+struct ControlByte {
+    ControlAction action;
+    int32_t code;
+};
+
+// The bytes 0-31 a terminal sends for Ctrl and a key, and for the keys that are control
+// characters themselves. Ctrl+H and Backspace, Ctrl+I and Tab, Ctrl+M and Enter send the same
+// byte and are taken as Backspace, Tab and Enter.
+constexpr auto control_bytes = std::to_array<ControlByte>({
+    {ControlAction::key, 0},                 // 0 Ctrl+Space: the character 0
+    {ControlAction::with_ctrl, 'a'},         // 1 Ctrl+A
+    {ControlAction::with_ctrl, 'b'},         // 2 Ctrl+B
+    {ControlAction::break_key, key_break},   // 3 Ctrl+C
+    {ControlAction::with_ctrl, 'd'},         // 4 Ctrl+D
+    {ControlAction::with_ctrl, 'e'},         // 5 Ctrl+E
+    {ControlAction::with_ctrl, 'f'},         // 6 Ctrl+F
+    {ControlAction::with_ctrl, 'g'},         // 7 Ctrl+G
+    {ControlAction::key, 8},                 // 8 Backspace
+    {ControlAction::key, 9},                 // 9 Tab
+    {ControlAction::with_ctrl, 13},          // 10 Ctrl+Enter (Ctrl+J)
+    {ControlAction::with_ctrl, 'k'},         // 11 Ctrl+K
+    {ControlAction::with_ctrl, 'l'},         // 12 Ctrl+L
+    {ControlAction::key, 13},                // 13 Enter
+    {ControlAction::with_ctrl, 'n'},         // 14 Ctrl+N
+    {ControlAction::with_ctrl, 'o'},         // 15 Ctrl+O
+    {ControlAction::with_ctrl, 'p'},         // 16 Ctrl+P
+    {ControlAction::with_ctrl, 'q'},         // 17 Ctrl+Q
+    {ControlAction::with_ctrl, 'r'},         // 18 Ctrl+R
+    {ControlAction::with_ctrl, 's'},         // 19 Ctrl+S
+    {ControlAction::with_ctrl, 't'},         // 20 Ctrl+T
+    {ControlAction::with_ctrl, 'u'},         // 21 Ctrl+U
+    {ControlAction::with_ctrl, 'v'},         // 22 Ctrl+V
+    {ControlAction::with_ctrl, 'w'},         // 23 Ctrl+W
+    {ControlAction::with_ctrl, 'x'},         // 24 Ctrl+X
+    {ControlAction::with_ctrl, 'y'},         // 25 Ctrl+Y
+    {ControlAction::suspend, 0},             // 26 Ctrl+Z
+    {ControlAction::escape, 27},             // 27 Escape
+    {ControlAction::with_ctrl, '\\'},        // 28 Ctrl+backslash
+    {ControlAction::with_ctrl, ']'},         // 29 Ctrl+]
+    {ControlAction::with_ctrl, '^'},         // 30 Ctrl+^
+    {ControlAction::with_ctrl, '_'},         // 31 Ctrl+_
+});
+static_assert(control_bytes.size() == 32, "a row for every control byte");
+
+static_assert(control_bytes[escape].action == ControlAction::escape);
+
+// "Escape [ number ~" keys, by number.
+struct NumberedKey {
+    int32_t number;
+    int32_t code;
+};
+constexpr auto numbered_keys = std::to_array<NumberedKey>({
+    {1, 0x4700},       // Home
+    {2, key_insert},   // Insert
+    {3, key_delete},   // Delete
+    {4, 0x4F00},       // End
+    {5, 0x4900},       // Page Up
+    {6, 0x5100},       // Page Down
+    {7, 0x4700},       // Home
+    {8, 0x4F00},       // End
+    {11, 0x3B00},      // F1
+    {12, 0x3C00},      // F2
+    {13, 0x3D00},      // F3
+    {14, 0x3E00},      // F4
+    {15, 0x3F00},      // F5
+    {17, 0x4000},      // F6
+    {18, 0x4100},      // F7
+    {19, 0x4200},      // F8
+    {20, 0x4300},      // F9
+    {21, 0x4400},      // F10
+    {23, 0x8500},      // F11
+    {24, 0x8600},      // F12
+});
+
+// "Escape [ letter" and "Escape O letter" keys, by their last byte.
+struct LetterKey {
+    char letter;
+    int32_t code;
+};
+constexpr auto letter_keys = std::to_array<LetterKey>({
+    {'A', 0x4800},  // Up
+    {'B', 0x5000},  // Down
+    {'C', 0x4D00},  // Right
+    {'D', 0x4B00},  // Left
+    {'H', 0x4700},  // Home
+    {'F', 0x4F00},  // End
+    {'P', 0x3B00},  // F1
+    {'Q', 0x3C00},  // F2
+    {'R', 0x3D00},  // F3
+    {'S', 0x3E00},  // F4
+});
+
+// "Escape [ [ letter": F1-F5 of the text console.
+constexpr auto console_function_keys = std::to_array<LetterKey>({
+    {'A', 0x3B00},  // F1
+    {'B', 0x3C00},  // F2
+    {'C', 0x3D00},  // F3
+    {'D', 0x3E00},  // F4
+    {'E', 0x3F00},  // F5
+});
+
+struct Held {
+    bool shift = false, ctrl = false, alt = false;
+};
+
+// The modifier parameter of a sequence: 1 + Shift 1 + Alt 2 + Ctrl 4.
+Held held_from_parameter(int32_t parameter) {
+    const int32_t bits = parameter > 1 ? parameter - 1 : 0;
+    return {(bits & 1) != 0, (bits & 4) != 0, (bits & 2) != 0};
+}
+
+void press_and_release(TerminalKeys& keys, int32_t code, Held held) {
+    auto& events = keys.events;
+    if (held.shift) events.push_back({key_left_shift, true});
+    if (held.ctrl) events.push_back({key_left_ctrl, true});
+    if (held.alt) events.push_back({key_left_alt, true});
+    events.push_back({code, true});
+    events.push_back({code, false});
+    if (held.alt) events.push_back({key_left_alt, false});
+    if (held.ctrl) events.push_back({key_left_ctrl, false});
+    if (held.shift) events.push_back({key_left_shift, false});
+}
+
+template <size_t count>
+int32_t letter_code(const std::array<LetterKey, count>& table, char letter) {
+    for (const LetterKey& key : table) {
+        if (key.letter == letter) return key.code;
+    }
+    return 0;
+}
+
+int32_t numbered_code(int32_t number) {
+    for (const NumberedKey& key : numbered_keys) {
+        if (key.number == number) return key.code;
+    }
+    return 0;
+}
+
+// A byte that is a key by itself (not Escape, Break, Ctrl+Z or part of a UTF-8 sequence), with
+// Alt held when `alt`; false when the byte is no such key.
+bool single_byte_key(TerminalKeys& keys, unsigned char byte, bool alt) {
+    if (byte >= 0x20 && byte < 0x7F) {
+        press_and_release(keys, byte, {false, false, alt});
+        return true;
+    }
+    if (byte == 0x7F) {  // the other byte terminals send for Backspace
+        press_and_release(keys, 8, {false, false, alt});
+        return true;
+    }
+    if (byte >= 0x20) return false;
+    const ControlByte& control = control_bytes[byte];
+    if (control.action == ControlAction::key) {
+        press_and_release(keys, control.code, {false, false, alt});
+        return true;
+    }
+    if (control.action == ControlAction::with_ctrl) {
+        press_and_release(keys, control.code, {false, true, alt});
+        return true;
+    }
+    return false;
+}
+
+constexpr size_t incomplete = 0;
+
+// Escape, when what follows it cannot (or not yet) be told apart from a lone Escape.
+size_t lone_escape(TerminalKeys& keys, bool waited) {
+    if (!waited) return incomplete;
+    press_and_release(keys, 27, {});
+    return 1;
+}
+
+// "Escape [ ...": parameters, then a final byte. `bytes` starts at the Escape.
+size_t control_sequence(TerminalKeys& keys, std::string_view bytes, bool waited) {
+    if (bytes.size() < 3) return lone_escape(keys, waited);
+    if (bytes[2] == '[') {
+        if (bytes.size() < 4) return lone_escape(keys, waited);
+        const int32_t code = letter_code(console_function_keys, bytes[3]);
+        if (code != 0) press_and_release(keys, code, {});
+        return 4;
+    }
+    std::array<int32_t, 2> parameters{0, 0};
+    size_t parameter = 0;
+    for (size_t n = 2; n < bytes.size(); ++n) {
+        const auto byte = static_cast<unsigned char>(bytes[n]);
+        if (byte >= '0' && byte <= '9') {
+            if (parameter < parameters.size() && parameters[parameter] < 10000) {
+                parameters[parameter] = parameters[parameter] * 10 + (byte - '0');
+            }
+        } else if (byte == ';') {
+            ++parameter;
+        } else if (byte >= 0x20 && byte <= 0x3F) {
+            // other parameter and intermediate bytes: part of a sequence no key sends here
+        } else if (byte >= 0x40 && byte <= 0x7E) {
+            const Held held = held_from_parameter(parameters[1]);
+            int32_t code = 0;
+            if (byte == '~') {
+                code = numbered_code(parameters[0]);
+            } else if (byte == 'Z') {
+                press_and_release(keys, 9, {true, false, false});  // Shift+Tab
+            } else {
+                code = letter_code(letter_keys, static_cast<char>(byte));
+            }
+            if (code != 0) press_and_release(keys, code, held);
+            return n + 1;
+        } else {
+            // Not a sequence after all: the Escape stands alone.
+            press_and_release(keys, 27, {});
+            return 1;
+        }
+    }
+    return lone_escape(keys, waited);
+}
+
+size_t escape_sequence(TerminalKeys& keys, std::string_view bytes, bool waited) {
+    if (bytes.size() < 2) return lone_escape(keys, waited);
+    const auto next = static_cast<unsigned char>(bytes[1]);
+    if (next == '[') return control_sequence(keys, bytes, waited);
+    if (next == 'O') {
+        if (bytes.size() < 3) return lone_escape(keys, waited);
+        const int32_t code = letter_code(letter_keys, bytes[2]);
+        if (code != 0) press_and_release(keys, code, {});
+        return 3;
+    }
+    // Escape and a key: that key with Alt, as terminals send Alt.
+    if (single_byte_key(keys, next, true)) return 2;
+    press_and_release(keys, 27, {});
+    return 1;
+}
+
+// A UTF-8 sequence: the code page 437 character showing it, if there is one.
+size_t utf8_character(TerminalKeys& keys, std::string_view bytes, bool waited) {
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    size_t length = 0;
+    char32_t code_point = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code_point = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code_point = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code_point = lead & 0x07u;
+    } else {
+        return 1;  // not the start of a character
+    }
+    for (size_t n = 1; n < length; ++n) {
+        if (n >= bytes.size()) return waited ? 1 : incomplete;
+        const auto byte = static_cast<unsigned char>(bytes[n]);
+        if ((byte & 0xC0) != 0x80) return 1;
+        code_point = (code_point << 6) | (byte & 0x3Fu);
+    }
+    const int32_t character = cp437_of_unicode(code_point);
+    // Only the upper half: the pictures of codes 1-31 would arrive as control characters.
+    if (character >= 0x80) press_and_release(keys, character, {});
+    return length;
+}
+
+size_t decode_one(TerminalKeys& keys, std::string_view bytes, bool waited) {
+    const auto byte = static_cast<unsigned char>(bytes[0]);
+    if (byte >= 0x80) return utf8_character(keys, bytes, waited);
+    if (byte < 0x20) {
+        const ControlByte& control = control_bytes[byte];
+        if (control.action == ControlAction::escape) return escape_sequence(keys, bytes, waited);
+        if (control.action == ControlAction::break_key) {
+            press_and_release(keys, key_break, {});
+            return 1;
+        }
+        if (control.action == ControlAction::suspend) {
+            keys.suspend = true;
+            return 1;
+        }
+    }
+    single_byte_key(keys, byte, false);
+    return 1;
+}
+
+}  // namespace
+
+TerminalKeys decode_terminal_keys(std::string_view bytes, bool waited) {
+    TerminalKeys keys;
+    while (keys.consumed < bytes.size() && !keys.suspend) {
+        const size_t used = decode_one(keys, bytes.substr(keys.consumed), waited);
+        if (used == incomplete) break;
+        keys.consumed += used;
+    }
+    return keys;
+}
