@@ -29,7 +29,8 @@ int note_x_error(Display*, XErrorEvent* event) {
 std::string connect(XSession& session, const std::string& name) {
     session.display = XOpenDisplay(name.empty() ? nullptr : name.c_str());
     if (session.display == nullptr) {
-        return "cannot connect to the X server " + (name.empty() ? std::string("of $DISPLAY") : name);
+        const std::string which = name.empty() ? std::string("of $DISPLAY") : name;
+        return "cannot connect to the X server " + which;
     }
     XSetErrorHandler(note_x_error);
     int event_base = 0, error_base = 0, major = 0, minor = 0;
@@ -208,12 +209,16 @@ std::vector<KeyStroke> key_strokes(Display* display, unsigned long keysym, unsig
     if (keycode == 0) return {};
     std::vector<KeyStroke> strokes;
     for (const HeldKey& held : held_keys) {
-        if (modifiers & held.flag) strokes.push_back({XKeysymToKeycode(display, held.keysym), true});
+        if (modifiers & held.flag) {
+            strokes.push_back({XKeysymToKeycode(display, held.keysym), true});
+        }
     }
     strokes.push_back({keycode, true});
     strokes.push_back({keycode, false});
     for (auto held = held_keys.rbegin(); held != held_keys.rend(); ++held) {
-        if (modifiers & held->flag) strokes.push_back({XKeysymToKeycode(display, held->keysym), false});
+        if (modifiers & held->flag) {
+            strokes.push_back({XKeysymToKeycode(display, held->keysym), false});
+        }
     }
     return strokes;
 }
@@ -290,11 +295,14 @@ bool capture_window(Display* display, Window window, glyph_reader::Picture& pict
     picture.pixels.resize(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height));
     // A 24-bit server keeps 0x00RRGGBB words: rows are copied whole, which keeps a read-back of
     // the window at a few milliseconds. Any other layout goes pixel by pixel.
-    const bool host_order = (image->byte_order == LSBFirst) == (std::endian::native == std::endian::little);
-    const bool plain_words = host_order && image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 &&
-                             image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
+    const bool host_order =
+        (image->byte_order == LSBFirst) == (std::endian::native == std::endian::little);
+    const bool plain_words = host_order && image->bits_per_pixel == 32 &&
+                             image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 &&
+                             image->blue_mask == 0xFF;
     for (int y = 0; y < picture.height; ++y) {
-        uint32_t* row = &picture.pixels[static_cast<size_t>(y) * static_cast<size_t>(picture.width)];
+        uint32_t* row =
+            &picture.pixels[static_cast<size_t>(y) * static_cast<size_t>(picture.width)];
         if (plain_words) {
             std::memcpy(row, image->data + static_cast<ptrdiff_t>(y) * image->bytes_per_line,
                         static_cast<size_t>(picture.width) * 4);

@@ -135,9 +135,11 @@ bool pump_until(const std::function<bool()>& done, milliseconds timeout = millis
 // strips that come into view are painted at the next frame serial, as a builder pass gives.
 Window placed_window(XSession& x) {
     Window window = 0;
-    if (!pump_until([&] { return (window = x_session::find_window(x.display, game_window)) != 0; })) {
-        return 0;
-    }
+    const auto found = [&] {
+        window = x_session::find_window(x.display, game_window);
+        return window != 0;
+    };
+    if (!pump_until(found)) return 0;
     XMoveWindow(x.display, window, 0, 0);
     XSync(x.display, False);
     const int32_t swaps = window_report().swaps;
