@@ -2,28 +2,31 @@
 // cross-origin isolated, loads the program, and then does what the desktop window does: shows the
 // newest frame on the canvas, feeds the keyboard to the key intake, shows the runtime's boxes as
 // dialogs that the program waits on, and shows the end of the case. It also keeps the screen's
-// text in the document for screen readers and reads out what changed after a command.
+// text in the document for screen readers and reads out what changed after a command, takes an
+// on-screen keyboard's text through an editable element out of sight, and asks before the page is
+// left in the middle of a case.
 //
-// The program's runtime calls `open`, `toggleFullscreen`, `showBox` and `caseOver` (through
-// web/page_library.js); the page calls the program's page_* functions
+// The program's runtime calls `open`, `toggleFullscreen`, `showBox`, `caseOver` (through
+// web/page_library.js) and `wake` (runtime/display/page/web/page_presenter.cpp, once a frame is
+// ready); the page calls the program's page_* functions
 // (runtime/display/page/web/page_presenter.cpp, runtime/platform/web/platform.cpp).
 'use strict';
 
 const Page = (() => {
   const frameWidth = 640;
   const frameHeight = 400;
-  const pollIntervalMs = 16;  // about 60 looks a second, as the window's redisplay timer
   const speakDelayMs = 400;   // the screen has answered a key by then
 
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('screen');
+  const entry = document.getElementById('entry');
   const rowsElement = document.getElementById('rows');
   const spoken = document.getElementById('spoken');
   const notice = document.getElementById('notice');
   const box = document.getElementById('box');
   const over = document.getElementById('over');
 
-  const stats = { pictures: 0, animationFrames: 0, firstPictureMs: null };
+  const stats = { pictures: 0, animationFrames: 0, wakes: 0, firstPictureMs: null };
   let context = null;
   let image = null;
   let running = false;
@@ -39,9 +42,10 @@ const Page = (() => {
 
   // --- Layout ------------------------------------------------------------------------------
 
-  // In a window the largest whole multiple of the frame that fits (at least 1), in device pixels
-  // so that every frame pixel is the same number of screen pixels; in full screen the largest fit
-  // with the aspect kept.
+  // In a window the largest whole multiple of the frame that fits, in device pixels so that every
+  // frame pixel is the same number of screen pixels; in full screen, and in a view too small for
+  // the frame at its own size (a phone), the largest fit with the aspect kept, so that all 80
+  // columns are in sight without scrolling sideways; the buttons and notes may then lie below.
   function fit() {
     const ratio = window.devicePixelRatio || 1;
     const full = document.fullscreenElement === stage;
@@ -49,7 +53,10 @@ const Page = (() => {
     const width = (full ? stage.clientWidth : document.documentElement.clientWidth) * ratio;
     const height = (full ? stage.clientHeight : window.innerHeight - bar) * ratio;
     let scale = Math.min(width / frameWidth, height / frameHeight);
-    if (!full) scale = Math.max(1, Math.floor(scale));
+    if (!full) {
+      const alone = Math.min(width / frameWidth, ((window.innerHeight - 8) * ratio) / frameHeight);
+      scale = alone >= ratio ? Math.max(1, Math.floor(scale)) : alone;
+    }
     canvas.style.width = `${(frameWidth * scale) / ratio}px`;
     canvas.style.height = `${(frameHeight * scale) / ratio}px`;
   }
@@ -65,14 +72,21 @@ const Page = (() => {
 
   // --- Pictures ----------------------------------------------------------------------------
 
-  function poll() {
+  // The runtime calls wake when a new frame is ready (at most one call outstanding); the page
+  // also looks after every key it sends (the key that ends a pause shows the frame held back
+  // meanwhile). Nothing else runs on the page's thread while the picture stands.
+  function wake() {
+    stats.wakes += 1;
+    takeFrame();
+  }
+
+  function takeFrame() {
     if (!running) return;
     if (Module._page_take_frame() !== 0 && !drawAsked) {
       drawAsked = true;
       stats.animationFrames += 1;
       requestAnimationFrame(draw);
     }
-    setTimeout(poll, pollIntervalMs);
   }
 
   function draw() {
@@ -156,6 +170,13 @@ const Page = (() => {
 
   function keyDown(event) {
     if (!running) return;
+    // The way out for a keyboard alone: the game never sees this key.
+    if (Module.ccall('page_leaves_game_screen', 'number', ['string', 'number'],
+                     [event.key, modifierFlags(event)])) {
+      event.preventDefault();
+      document.getElementById('fullscreen').focus();
+      return;
+    }
     const keeps = Module.ccall('page_browser_keeps_key', 'number', ['string', 'number'],
                                [event.key, modifierFlags(event)]);
     if (!keeps) event.preventDefault();
@@ -165,6 +186,7 @@ const Page = (() => {
     pressed.set(event.code, code);
     Module._page_key_down(code);
     noteKeyForSpeech(event.key);
+    takeFrame();
   }
 
   function keyUp(event) {
@@ -173,6 +195,111 @@ const Page = (() => {
     const code = pressed.has(event.code) ? pressed.get(event.code) : keyCode(event);
     pressed.delete(event.code);
     if (code !== 0) Module._page_key_up(code);
+  }
+
+  // A key's release goes wherever the focus is when it comes up: once the page has lost the
+  // keyboard (another window, another tab, another element of the page), the keys it pressed
+  // are released here, or a held Alt would make every later Enter switch full screen.
+  function releaseHeldKeys() {
+    const codes = [...pressed.values()];
+    pressed.clear();
+    if (!running) return;
+    for (const code of codes) Module._page_key_up(code);
+  }
+
+  // --- The on-screen keyboard --------------------------------------------------------------
+
+  // A touch screen's keyboard types into the editable element out of sight. Its text often comes
+  // without key events (composition, prediction; Android names such keys 229), so what the
+  // element's value gained and lost since the last look goes to the game as key presses: one for
+  // each character, a Backspace for each one gone. The element holds a line break before the
+  // caret, so that a Backspace always has something to delete, and is put back to it whenever no
+  // word is being composed.
+  const entryRest = '\n';
+  let entrySeen = entryRest;
+  let composing = false;
+  let pointerKind = 'mouse';
+
+  const namedKeyCode = (name) => Module.ccall('page_key_code', 'number',
+                                              ['string', 'string', 'number'], [name, name, 0]);
+
+  function pressAndRelease(code, spokenAs) {
+    if (code === 0) return;
+    Module._page_key_down(code);
+    Module._page_key_up(code);
+    noteKeyForSpeech(spokenAs);
+  }
+
+  function restEntry() {
+    entry.value = entryRest;
+    entry.setSelectionRange(entryRest.length, entryRest.length);
+    entrySeen = entryRest;
+  }
+
+  function takeEntryText() {
+    if (!running) return;
+    const now = entry.value;
+    let same = 0;
+    while (same < now.length && same < entrySeen.length && now[same] === entrySeen[same]) same += 1;
+    for (let gone = entrySeen.length - same; gone > 0; gone -= 1) {
+      pressAndRelease(namedKeyCode('Backspace'), 'Backspace');
+    }
+    for (const character of now.slice(same)) {
+      if (character === '\n') {
+        pressAndRelease(namedKeyCode('Enter'), 'Enter');
+      } else {
+        pressAndRelease(Module.ccall('page_key_code', 'number', ['string', 'string', 'number'],
+                                    [character, '', 0]), character);
+      }
+    }
+    entrySeen = now;
+    if (!composing) restEntry();
+    takeFrame();
+  }
+
+  // Keys with a name of their own (Enter, Backspace, a hardware keyboard's keys) arrive as key
+  // events as on the canvas; text being composed arrives as the element's input.
+  const textFollows = (event) => event.isComposing || event.keyCode === 229 ||
+                                 event.key === 'Unidentified' || event.key === 'Process';
+
+  entry.addEventListener('keydown', (event) => { if (!textFollows(event)) keyDown(event); });
+  entry.addEventListener('keyup', (event) => { if (!textFollows(event)) keyUp(event); });
+  entry.addEventListener('input', takeEntryText);
+  entry.addEventListener('compositionstart', () => { composing = true; });
+  entry.addEventListener('compositionend', () => {
+    composing = false;
+    takeEntryText();
+  });
+  entry.addEventListener('blur', () => {
+    composing = false;
+    restEntry();
+    releaseHeldKeys();
+  });
+
+  // A tap on the page brings up the on-screen keyboard; it has to be asked for within the tap.
+  document.addEventListener('pointerdown', (event) => {
+    pointerKind = event.pointerType;
+    // No mouse events follow a tap on the screen, so the canvas does not take the focus first
+    // and close the keyboard again.
+    if (pointerKind !== 'mouse' && stage.contains(event.target)) event.preventDefault();
+  }, true);
+  document.addEventListener('click', (event) => {
+    if (!running || event.target.closest('button, dialog, #over')) return;
+    if (pointerKind === 'touch' || pointerKind === 'pen') {
+      entry.focus({ preventScroll: true });
+    } else {
+      canvas.focus();
+    }
+  });
+  canvas.addEventListener('blur', releaseHeldKeys);
+  window.addEventListener('blur', releaseHeldKeys);
+  window.addEventListener('pagehide', releaseHeldKeys);
+  document.addEventListener('visibilitychange', () => { if (document.hidden) releaseHeldKeys(); });
+
+  // While a case is in progress, leaving the page (reload, closing the tab) asks first.
+  function askBeforeLeaving(event) {
+    event.preventDefault();
+    event.returnValue = '';
   }
 
   // --- Boxes -------------------------------------------------------------------------------
@@ -227,12 +354,15 @@ const Page = (() => {
     context = canvas.getContext('2d', { alpha: false });
     image = context.createImageData(frameWidth, frameHeight);
     running = true;
+    restEntry();
+    window.addEventListener('beforeunload', askBeforeLeaving);
     canvas.focus();
-    poll();
+    takeFrame();
   }
 
   function caseOver(status) {
     running = false;
+    window.removeEventListener('beforeunload', askBeforeLeaving);
     if (box.open) box.close();
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
     document.getElementById('over-text').textContent = status === 0
@@ -280,13 +410,12 @@ const Page = (() => {
 
   canvas.addEventListener('keydown', keyDown);
   canvas.addEventListener('keyup', keyUp);
-  canvas.addEventListener('pointerdown', () => canvas.focus());
   document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
   document.getElementById('again').addEventListener('click', () => window.location.reload());
   window.addEventListener('resize', fit);
   document.addEventListener('fullscreenchange', fit);
 
-  return { open, toggleFullscreen, showBox, caseOver, boot, stats };
+  return { open, wake, toggleFullscreen, showBox, caseOver, boot, stats };
 })();
 
 // The program's settings: emscripten's output reads this object when it loads.

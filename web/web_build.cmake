@@ -3,10 +3,10 @@
 # (scripts/web configures it with emcmake).
 #
 # Only the platform layer changes files: its X11 parts (message_box.cpp and platform.cpp, whose
-# key states read the X server) give way to runtime/platform/web/. The display builds the page's
-# presenter (runtime/display/page/, with its web/ folder) in place of the window's and the
-# terminal's (the top CMakeLists.txt's TARROWGATE_PRESENTERS). The areas, their order and their
-# include views stay as they are.
+# key states read the X server) give way to runtime/platform/web/; its POSIX half (posix.cpp)
+# serves both builds. The display builds the page's presenter (runtime/display/page/, with its
+# web/ folder) in place of the window's and the terminal's (the top CMakeLists.txt's
+# TARROWGATE_PRESENTERS). The areas, their order and their include views stay as they are.
 #
 # The runtime's program, timer-event and housekeeping threads are std::threads sharing atomics,
 # so the build uses emscripten's threads: the page must be cross-origin isolated, which its own

@@ -5,8 +5,18 @@
 // picture costs: animation frames asked for and pictures drawn while nothing changes. At the
 // prompt it counts the pictures a second (the timed entry's 30 passes) and how far the countdown
 // strays from the wall clock while the page is hidden behind another tab.
-// Goals (never asserted in tests): at most 1 MiB, the first picture within 1 s, nothing drawn.
-//   node page_cost.mjs RESULT.json   (bench/web/run sets WEB_PAGE_FOLDER and WEB_NODE_MODULES)
+// The standing picture is also measured beside the desktop window's, in the same windows of
+// time: both programs at their briefing, the CPU of each (the page's: its renderer process with
+// the runtime's workers, and Chromium as a whole; the window's: the game's process and the X
+// server) and how often the thread that presents wakes (the page's thread, the renderer's first
+// thread, and the window thread, the game's first: voluntary and forced context switches in
+// /proc), with the runtime's wakes of the page counted by the page itself.
+// Goals (never asserted in tests): at most 1 MiB, the first picture within 1 s, nothing drawn
+// and no animation frame while the picture stands, the page's thread woken no more often than
+// the window thread.
+//   node page_cost.mjs RESULT.json   (bench/web/run sets WEB_PAGE_FOLDER, WEB_NODE_MODULES,
+//   WEB_DESKTOP_GAME and DISPLAY, and names the X server's process in WEB_X_SERVER_PID)
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -18,6 +28,8 @@ const folder = process.env.WEB_PAGE_FOLDER;
 const puppeteer = createRequire(path.resolve(process.env.WEB_NODE_MODULES, 'bench.js'))('puppeteer-core');
 const loads = 7;
 const standingMs = 3000;
+const besideWindows = 3;
+const besideMs = 5000;
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
                 '.wasm': 'application/wasm' };
@@ -53,6 +65,49 @@ const countAnimationFrames = () => {
   window.requestAnimationFrame = (callback) => { window.animationFramesAsked += 1; return ask(callback); };
 };
 
+// --- /proc: CPU of a process and wakes of a thread ---------------------------------------------
+
+const clockTicks = 100;  // USER_HZ, the unit of /proc's CPU times
+const readText = (file) => { try { return fs.readFileSync(file, 'utf8'); } catch { return ''; } };
+// The fields of a stat file after the command's name, which may hold spaces.
+const statFields = (file) => { const stat = readText(file); return stat.slice(stat.lastIndexOf(')') + 2).split(' '); };
+const cpuSeconds = (pid) => { const f = statFields(`/proc/${pid}/stat`); return (Number(f[11] || 0) + Number(f[12] || 0)) / clockTicks; };
+// Every time a thread sleeps and is woken it is switched out once (voluntarily); forced switches
+// are counted too, so that a thread that never sleeps still shows what it costs.
+function threadSwitches(pid, tid = pid) {
+  const status = readText(`/proc/${pid}/task/${tid}/status`);
+  const count = (name) => Number((new RegExp(`^${name}:\\s+(\\d+)`, 'm').exec(status) || [0, 0])[1]);
+  return count('voluntary_ctxt_switches') + count('nonvoluntary_ctxt_switches');
+}
+function descendants(root) {
+  const children = new Map();
+  for (const name of fs.readdirSync('/proc').filter((entry) => /^\d+$/.test(entry))) {
+    const parent = Number(statFields(`/proc/${name}/stat`)[1]);
+    if (!children.has(parent)) children.set(parent, []);
+    children.get(parent).push(Number(name));
+  }
+  const found = [root];
+  for (let i = 0; i < found.length; i += 1) found.push(...(children.get(found[i]) || []));
+  return found;
+}
+const threadNames = (pid) => {
+  try {
+    return fs.readdirSync(`/proc/${pid}/task`).map((tid) => readText(`/proc/${pid}/task/${tid}/comm`).trim());
+  } catch { return []; }
+};
+// The renderer that runs the game's page: the one with the runtime's workers.
+function gameRenderer(browserPid) {
+  const renderers = descendants(browserPid)
+    .filter((pid) => readText(`/proc/${pid}/cmdline`).includes('--type=renderer'))
+    .map((pid) => ({ pid, names: threadNames(pid) }));
+  renderers.sort((a, b) => b.names.filter((n) => n.startsWith('DedicatedWorker')).length -
+                           a.names.filter((n) => n.startsWith('DedicatedWorker')).length ||
+                           b.names.length - a.names.length);
+  return renderers[0];
+}
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
 async function firstPicture(page) {
   await page.waitForFunction(() => window.tarrowgatePage?.stats.firstPictureMs !== null &&
                              window.tarrowgatePage?.stats.firstPictureMs !== undefined,
@@ -61,6 +116,8 @@ async function firstPicture(page) {
 }
 
 const page = await browser.newPage();
+// A reload in the middle of a case asks first; the player here says to leave.
+page.on('dialog', (dialog) => dialog.accept());
 await page.evaluateOnNewDocument(countAnimationFrames);
 const visitStart = Date.now();
 await page.goto(address);
@@ -83,6 +140,58 @@ const before = await page.evaluate(() => ({ asked: window.animationFramesAsked,
 await new Promise((resolve) => setTimeout(resolve, standingMs));
 const afterwards = await page.evaluate(() => ({ asked: window.animationFramesAsked,
                                                 drawn: window.tarrowgatePage.stats.pictures }));
+// Both standing pictures side by side, in the same windows of time: the page at its briefing and
+// the desktop game at its own, each program's counters read from /proc around each window.
+let beside = null;
+if (process.env.WEB_DESKTOP_GAME && process.env.DISPLAY) {
+  const game = spawn(process.env.WEB_DESKTOP_GAME, [], { stdio: 'ignore' });
+  const gameEnded = new Promise((resolve) => game.on('exit', resolve));
+  await sleep(3000);  // the window is up and its briefing stands
+  const xServer = Number(process.env.WEB_X_SERVER_PID || 0);
+  const renderer = gameRenderer(browser.process().pid);
+  const chromium = descendants(browser.process().pid);
+  const read = () => ({
+    at: performance.now(), gameCpu: cpuSeconds(game.pid), windowWakes: threadSwitches(game.pid),
+    xCpu: xServer ? cpuSeconds(xServer) : 0, rendererCpu: cpuSeconds(renderer.pid),
+    pageWakes: threadSwitches(renderer.pid),
+    chromiumCpu: chromium.reduce((sum, pid) => sum + cpuSeconds(pid), 0),
+  });
+  // Where the renderer's CPU goes, thread by thread, over all the windows.
+  const threadCpu = () => Object.fromEntries(fs.readdirSync(`/proc/${renderer.pid}/task`).map((tid) => {
+    const f = statFields(`/proc/${renderer.pid}/task/${tid}/stat`);
+    return [tid, { name: readText(`/proc/${renderer.pid}/task/${tid}/comm`).trim(),
+                   seconds: (Number(f[11] || 0) + Number(f[12] || 0)) / clockTicks }];
+  }));
+  const threadsBefore = threadCpu();
+  const windows = [];
+  for (let i = 0; i < besideWindows; i += 1) {
+    // The driver's own calls run on the page's thread: they stay outside the window.
+    const runtimeWakesBefore = await page.evaluate(() => window.tarrowgatePage.stats.wakes);
+    const asked = await page.evaluate(() => window.animationFramesAsked);
+    const start = read();
+    await sleep(besideMs);
+    const end = read();
+    const runtimeWakes = (await page.evaluate(() => window.tarrowgatePage.stats.wakes)) - runtimeWakesBefore;
+    const askedDuring = (await page.evaluate(() => window.animationFramesAsked)) - asked;
+    const seconds = (end.at - start.at) / 1000;
+    const rate = (name) => (end[name] - start[name]) / seconds;
+    windows.push({ page_thread_wakes_per_s: rate('pageWakes'), window_thread_wakes_per_s: rate('windowWakes'),
+                   runtime_wakes_per_s: runtimeWakes / seconds, animation_frames_asked: askedDuring,
+                   renderer_cpu_percent: 100 * rate('rendererCpu'), chromium_cpu_percent: 100 * rate('chromiumCpu'),
+                   game_cpu_percent: 100 * rate('gameCpu'), x_server_cpu_percent: 100 * rate('xCpu') });
+  }
+  const threadsAfter = threadCpu();
+  const busiestThreads = Object.entries(threadsAfter)
+    .map(([tid, { name, seconds }]) => ({ name, cpu_seconds: seconds - (threadsBefore[tid]?.seconds || 0) }))
+    .filter((thread) => thread.cpu_seconds > 0).sort((a, b) => b.cpu_seconds - a.cpu_seconds);
+  game.kill('SIGTERM');
+  await gameEnded;
+  const medians = {};
+  for (const name of Object.keys(windows[0])) medians[name] = median(windows.map((w) => w[name]));
+  beside = { window_ms: besideMs, windows, medians,
+             page_thread: readText(`/proc/${renderer.pid}/comm`).trim(), renderer_threads_busy: busiestThreads };
+}
+
 // To the prompt: the countdown runs, and every pass of the timed entry is a new picture.
 const countdownNow = () => page.evaluate(() => {
   const row = document.querySelectorAll('#rows > div')[1]?.textContent || '';
@@ -128,6 +237,7 @@ const result = {
   command_entry: { pictures_per_second: entryPicturesPerSecond, passes_goal: 30 },
   background_tab: { hidden_ms: hiddenMs, visibility_while_behind: hidden,
                     countdown_drift_s: countdownDriftS },
+  standing_beside_the_window: beside,
 };
 fs.writeFileSync(process.argv[2], `${JSON.stringify(result, null, 2)}\n`);
 
@@ -141,3 +251,18 @@ row(`animation frames asked, ${standingMs} ms standing`, result.standing_picture
 row(`pictures drawn, ${standingMs} ms standing`, result.standing_picture.pictures_drawn, '0');
 row('pictures drawn a second at the prompt', entryPicturesPerSecond, 'up to 30 (a pass each)');
 row(`countdown off the clock after ${hiddenMs} ms ${hidden} (s)`, countdownDriftS.toFixed(3), 'about 0');
+if (beside) {
+  const m = beside.medians;
+  const shown = (value) => value.toFixed(2);
+  console.log(`Standing pictures side by side, median of ${besideWindows} windows of ${besideMs} ms:`);
+  row('  the page: its thread woken a second', shown(m.page_thread_wakes_per_s), `<= the window's`);
+  row('  the window: its thread woken a second', shown(m.window_thread_wakes_per_s), '-');
+  row("  the page: the runtime's wakes a second", shown(m.runtime_wakes_per_s), '0');
+  row('  the page: animation frames asked', m.animation_frames_asked, '0');
+  row('  the page: its renderer (% of a core)', shown(m.renderer_cpu_percent), '-');
+  row('  the page: Chromium, every process (%)', shown(m.chromium_cpu_percent), '-');
+  row("  the window: the game's process (%)", shown(m.game_cpu_percent), '-');
+  row('  the window: the X server (%)', shown(m.x_server_cpu_percent), '-');
+} else {
+  console.log('Standing pictures side by side: not measured (no WEB_DESKTOP_GAME or DISPLAY)');
+}

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/core/key_codes.h"
 #include "runtime/core/local_arena.h"
 #include "runtime/core/private/runtime_internal.h"
 #include "runtime/core/runtime.h"
@@ -19,14 +20,14 @@ struct KeyTrap {
 
 // F1-F10, the four arrows, F11 and F12. This program arms no trap.
 constexpr auto key_traps = std::to_array<KeyTrap>({
-    {1, 0x3B00}, {2, 0x3C00}, {3, 0x3D00}, {4, 0x3E00}, {5, 0x3F00},   // F1-F5
-    {6, 0x4000}, {7, 0x4100}, {8, 0x4200}, {9, 0x4300}, {10, 0x4400},  // F6-F10
-    {11, 0x4800},                                                      // up
-    {12, 0x4B00},                                                      // left
-    {13, 0x4D00},                                                      // right
-    {14, 0x5000},                                                      // down
-    {30, 0x8500},                                                      // F11
-    {31, 0x8600},                                                      // F12
+    {1, key_f1}, {2, key_f2}, {3, key_f3}, {4, key_f4}, {5, key_f5},
+    {6, key_f6}, {7, key_f7}, {8, key_f8}, {9, key_f9}, {10, key_f10},
+    {11, key_up},
+    {12, key_left},
+    {13, key_right},
+    {14, key_down},
+    {30, key_f11},
+    {31, key_f12},
 });
 
 struct StartupResults {

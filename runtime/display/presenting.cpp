@@ -45,6 +45,8 @@ bool presentation_waiting(const ShownFrame& shown) {
     return slot >= 0 && shows_new_picture(shown, frame_picture(slot).serial, program_paused());
 }
 
+bool new_frame_ready() { return frame_waiting(); }
+
 bool frame_passes_unacknowledged() { return latest_frame_serial() != presented_frame_serial(); }
 
 void acknowledge_frame_passes() { mark_presented(latest_frame_serial()); }

@@ -51,6 +51,9 @@ void finish_presentation(const Presentation& presentation);
 // Whether take_presentation would now hand over a new picture: a newer frame is ready, or a
 // frame held back by a pause that has ended.
 bool presentation_waiting(const ShownFrame& shown);
+// Whether a ready frame newer than the one on screen waits. It reads only the slots' shared
+// words, so a builder's notice may ask it on the builder's thread.
+bool new_frame_ready();
 
 // Whether builder passes have come since the presenter last finished; when nothing waits to be
 // shown, acknowledge_frame_passes says the picture on screen is already theirs.

@@ -117,28 +117,28 @@ constexpr auto present_rows = std::to_array<KeyTranslationRow>({
     {'|', 0x2B, '|', '|', 28, 0x2B00, 0, 0, 0, 0},  // Shift+backslash
     {'}', 0x1B, '}', '}', 29, 0x1B00, 0, 0, 0, 0},  // Shift+]
     {'~', 0x29, '~', '~', 0, 0x2900, 0, 0, 0, 0},  // Shift+`
-    {0x3B00, 0x3B, 0x3B00, 0x5400, 0x5E00, 0x6800, 0, 0, 0, 0},  // F1
-    {0x3C00, 0x3C, 0x3C00, 0x5500, 0x5F00, 0x6900, 0, 0, 0, 0},  // F2
-    {0x3D00, 0x3D, 0x3D00, 0x5600, 0x6000, 0x6A00, 0, 0, 0, 0},  // F3
-    {0x3E00, 0x3E, 0x3E00, 0x5700, 0x6100, 0x6B00, 0, 0, 0, 0},  // F4
-    {0x3F00, 0x3F, 0x3F00, 0x5800, 0x6200, 0x6C00, 0, 0, 0, 0},  // F5
-    {0x4000, 0x40, 0x4000, 0x5900, 0x6300, 0x6D00, 0, 0, 0, 0},  // F6
-    {0x4100, 0x41, 0x4100, 0x5A00, 0x6400, 0x6E00, 0, 0, 0, 0},  // F7
-    {0x4200, 0x42, 0x4200, 0x5B00, 0x6500, 0x6F00, 0, 0, 0, 0},  // F8
-    {0x4300, 0x43, 0x4300, 0x5C00, 0x6600, 0x7000, 0, 0, 0, 0},  // F9
-    {0x4400, 0x44, 0x4400, 0x5D00, 0x6700, 0x7100, 0, 0, 0, 0},  // F10
-    {0x4700, 0x47, 0x4700, 0x4700, 0x7700, 0x9700, 0, 0, 0, 0},  // Home
-    {0x4800, 0x48, 0x4800, 0x4800, 0x8D00, 0x9800, 0, 0, 0, 0},  // Up
-    {0x4900, 0x49, 0x4900, 0x4900, 0x8400, 0x9900, 0, 0, 0, 0},  // Page Up
-    {0x4B00, 0x4B, 0x4B00, 0x4B00, 0x7300, 0x9B00, 0, 0, 0, 0},  // Left
-    {0x4D00, 0x4D, 0x4D00, 0x4D00, 0x7400, 0x9D00, 0, 0, 0, 0},  // Right
-    {0x4F00, 0x4F, 0x4F00, 0x4F00, 0x7500, 0x9F00, 0, 0, 0, 0},  // End
-    {0x5000, 0x50, 0x5000, 0x5000, 0x9100, 0xA000, 0, 0, 0, 0},  // Down
-    {0x5100, 0x51, 0x5100, 0x5100, 0x7600, 0xA100, 0, 0, 0, 0},  // Page Down
-    {0x5200, 0x52, 0x5200, 0x5200, 0x9200, 0xA200, 0, 0, 0, 0},  // Insert
-    {0x5300, 0x53, 0x5300, 0x5300, 0x9300, 0xA300, 0, 0, 0, 0},  // Delete
-    {0x8500, 0x57, 0x8500, 0x8500, 0x8900, 0x8B00, 0, 0, 0, 0},  // F11
-    {0x8600, 0x58, 0x8600, 0x8600, 0x8A00, 0x8C00, 0, 0, 0, 0},  // F12
+    {key_f1, 0x3B, key_f1, key_shift_f1, key_ctrl_f1, key_alt_f1, 0, 0, 0, 0},
+    {key_f2, 0x3C, key_f2, key_shift_f2, key_ctrl_f2, key_alt_f2, 0, 0, 0, 0},
+    {key_f3, 0x3D, key_f3, key_shift_f3, key_ctrl_f3, key_alt_f3, 0, 0, 0, 0},
+    {key_f4, 0x3E, key_f4, key_shift_f4, key_ctrl_f4, key_alt_f4, 0, 0, 0, 0},
+    {key_f5, 0x3F, key_f5, key_shift_f5, key_ctrl_f5, key_alt_f5, 0, 0, 0, 0},
+    {key_f6, 0x40, key_f6, key_shift_f6, key_ctrl_f6, key_alt_f6, 0, 0, 0, 0},
+    {key_f7, 0x41, key_f7, key_shift_f7, key_ctrl_f7, key_alt_f7, 0, 0, 0, 0},
+    {key_f8, 0x42, key_f8, key_shift_f8, key_ctrl_f8, key_alt_f8, 0, 0, 0, 0},
+    {key_f9, 0x43, key_f9, key_shift_f9, key_ctrl_f9, key_alt_f9, 0, 0, 0, 0},
+    {key_f10, 0x44, key_f10, key_shift_f10, key_ctrl_f10, key_alt_f10, 0, 0, 0, 0},
+    {key_home, 0x47, key_home, key_home, key_ctrl_home, key_alt_home, 0, 0, 0, 0},
+    {key_up, 0x48, key_up, key_up, key_ctrl_up, key_alt_up, 0, 0, 0, 0},
+    {key_page_up, 0x49, key_page_up, key_page_up, key_ctrl_page_up, key_alt_page_up, 0, 0, 0, 0},
+    {key_left, 0x4B, key_left, key_left, key_ctrl_left, key_alt_left, 0, 0, 0, 0},
+    {key_right, 0x4D, key_right, key_right, key_ctrl_right, key_alt_right, 0, 0, 0, 0},
+    {key_end, 0x4F, key_end, key_end, key_ctrl_end, key_alt_end, 0, 0, 0, 0},
+    {key_down, 0x50, key_down, key_down, key_ctrl_down, key_alt_down, 0, 0, 0, 0},
+    {key_page_down, 0x51, key_page_down, key_page_down, key_ctrl_page_down, key_alt_page_down, 0, 0, 0, 0},
+    {key_insert, 0x52, key_insert, key_insert, key_ctrl_insert, key_alt_insert, 0, 0, 0, 0},
+    {key_delete, 0x53, key_delete, key_delete, key_ctrl_delete, key_alt_delete, 0, 0, 0, 0},
+    {key_f11, 0x57, key_f11, key_f11, key_ctrl_f11, key_alt_f11, 0, 0, 0, 0},
+    {key_f12, 0x58, key_f12, key_f12, key_ctrl_f12, key_alt_f12, 0, 0, 0, 0},
 });
 static_assert(present_rows.size() == 99 + 22, "99 character rows and 22 extended rows");
 

@@ -1,5 +1,5 @@
-// Key intake: takes key presses and releases as runtime key codes (the window layer translates
-// its own key reports), keeps the held keys and lock states, and for every press queues one key
+// Key intake: takes key presses and releases as runtime key codes (key_codes.h; the window layer
+// translates its own key reports), keeps the held keys and lock states, and for every press queues one key
 // hit and at most one translated keystroke (key_queue.h). Pause, Break, Alt+Enter and the key that ends a pause have meanings of their own.
 //
 // Everything here runs on the window thread except synchronise_lock_keys (housekeeping thread);
@@ -12,24 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-// Key codes beyond the character and extended (scan x 256) ranges.
-inline constexpr int32_t key_pause = 100019;
-inline constexpr int32_t key_num_lock = 100300;     // held: Num Lock is on
-inline constexpr int32_t key_caps_lock = 100301;    // held: Caps Lock is on
-inline constexpr int32_t key_scroll_lock = 100302;  // the Scroll Lock key held down
-inline constexpr int32_t key_right_shift = 100303;
-inline constexpr int32_t key_left_shift = 100304;
-inline constexpr int32_t key_right_ctrl = 100305;
-inline constexpr int32_t key_left_ctrl = 100306;
-inline constexpr int32_t key_right_alt = 100307;
-inline constexpr int32_t key_left_alt = 100308;
-inline constexpr int32_t key_sys_req = 100317;       // only read, for a status bit
-inline constexpr int32_t key_break = 100318;
-inline constexpr int32_t state_scroll_lock_on = 200011;  // a state, never a key hit
-inline constexpr int32_t state_insert_on = 200012;       // a state, never a key hit
-inline constexpr int32_t key_character_0 = 200013;       // stands for the character code 0
-inline constexpr int32_t key_insert = 0x5200;
-inline constexpr int32_t key_delete = 0x5300;
+#include "runtime/core/key_codes.h"
 
 // The keys held down and the lock states that are on: no duplicates, in insertion order.
 struct HeldKeys {

@@ -1,5 +1,6 @@
-// The real services behind the seams: POSIX clocks, sleeps, signals and exit, and the key states
-// read through an X display connection of the platform layer's own.
+// The real services behind the seams on the desktop: the monotonic clock, futex waits, signals
+// and exit, and the key states read through an X display connection of the platform layer's own.
+// The wall clock, sleeps and the current directory are posix.cpp's, shared with the page.
 #include "runtime/platform/platform.h"
 #include "runtime/platform/terminal.h"
 
@@ -17,12 +18,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
 #include "runtime/platform/private/message_box.h"
+#include "runtime/platform/private/posix.h"
 
 namespace platform {
 namespace {
@@ -31,29 +32,6 @@ int64_t real_monotonic_ms() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
-}
-
-int64_t real_wall_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
-
-std::tm real_local_time(int64_t seconds) {
-    const std::time_t when = static_cast<std::time_t>(seconds);
-    std::tm calendar{};
-    localtime_r(&when, &calendar);
-    return calendar;
-}
-
-void real_sleep_ms(int32_t ms) {
-    if (ms <= 0) {
-        // A zero-length yield gives the processor away even when no other thread is ready: a
-        // bare sched_yield returns at once then, and a loop polling for a key would spin a whole
-        // core. A tenth of a millisecond is far below anything a player or a frame can notice.
-        timespec pause{0, 100'000L};
-        nanosleep(&pause, nullptr);
-        return;
-    }
-    timespec remaining{ms / 1000, static_cast<long>(ms % 1000) * 1'000'000L};
-    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
-    }
 }
 
 // The atomic word is the futex itself: a 32-bit word, lock-free, with no other state. The wait
@@ -146,7 +124,7 @@ KeyStates real_key_states() {
 }
 
 constexpr PlatformSeams real_seams{
-    real_monotonic_ms, real_wall_seconds, real_local_time,   real_sleep_ms,
+    real_monotonic_ms, posix_wall_seconds, posix_local_time, posix_sleep_ms,
     real_wait_for_change, show_message_box,  real_key_states, real_exit_process,
 };
 
@@ -228,15 +206,6 @@ std::string executable_path() {
     return std::string(buffer.data(), static_cast<size_t>(length));
 }
 
-bool current_directory(std::string& directory) {
-    std::array<char, 4096> buffer{};
-    if (getcwd(buffer.data(), buffer.size()) == nullptr) return false;
-    directory = buffer.data();
-    return true;
-}
-
-bool change_directory(const std::string& directory) { return chdir(directory.c_str()) == 0; }
-
 void use_extended_precision() {
 #if defined(__x86_64__) || defined(__i386__)
     fpu_control_t control = 0;
@@ -244,13 +213,6 @@ void use_extended_precision() {
     control = static_cast<fpu_control_t>((control & ~_FPU_EXTENDED) | _FPU_EXTENDED);
     _FPU_SETCW(control);
 #endif
-}
-
-std::string directory_of(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return {};
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
 }
 
 // Declared with the terminal's services (terminal.h): whether the window or the terminal serves.

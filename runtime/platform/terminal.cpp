@@ -48,6 +48,14 @@ enum EventBit : uint32_t {
 constexpr std::array<int, 7> handled_signals = {SIGWINCH, SIGCONT, SIGTSTP, SIGHUP,
                                                 SIGTERM,  SIGINT,  SIGQUIT};
 
+// Signals whose default action ends the process at once, with a core dump or without: a crash,
+// an abort, a limit, or a signal nobody here expects. No shutdown can run for them; the handler
+// gives the terminal back and lets the signal end the process as it would have.
+constexpr auto fatal_signals = std::to_array<int>({
+    SIGSEGV, SIGBUS,  SIGILL,  SIGFPE,    SIGABRT, SIGTRAP, SIGSYS,    SIGXCPU,
+    SIGXFSZ, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGSTKFLT, SIGPWR,
+});
+
 struct TerminalState {
     termios saved{};
     termios raw{};
@@ -95,12 +103,46 @@ void wake_reader() {
 }
 
 // Only async-signal-safe calls: a second termination signal means the shutdown did not come in
-// time, and the terminal is given back here before the process ends.
+// time, or a crash leaves no time at all, and the terminal is given back here before the process
+// ends. Marking it given back first keeps the terminal thread from starting another picture.
 void give_back_from_handler() {
     TerminalState& state = terminal();
-    if (!state.taken.load()) return;
+    if (!state.taken.exchange(false)) return;
     write_all(STDOUT_FILENO, leave_sequence);
     tcsetattr(STDIN_FILENO, TCSADRAIN, &state.saved);
+}
+
+// Faults the kernel raises for the instruction that caused them: returning re-runs it, and it
+// faults again under the default action, so the core shows the fault where it happened.
+bool refaults_on_return(int signal_number, const siginfo_t* info) {
+    const bool fault = signal_number == SIGSEGV || signal_number == SIGBUS ||
+                       signal_number == SIGILL || signal_number == SIGFPE;
+    return fault && info != nullptr && info->si_code > 0;
+}
+
+// Installed with SA_RESETHAND and SA_NODEFER: the default action is back on entry, so the raise
+// below (or the faulting instruction run again) ends the process as the signal does without
+// this handler, and a fault inside the handler itself ends it too.
+void end_by_fatal_signal(int signal_number, siginfo_t* info, void*) {
+    const int saved_errno = errno;
+    give_back_from_handler();
+    errno = saved_errno;
+    if (refaults_on_return(signal_number, info)) return;
+    raise(signal_number);
+}
+
+void install_fatal_handlers() {
+    struct sigaction action {};
+    action.sa_sigaction = end_by_fatal_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_NODEFER;
+    for (const int signal_number : fatal_signals) {
+        struct sigaction current {};
+        if (sigaction(signal_number, nullptr, &current) != 0) continue;
+        const bool by_default =
+            (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
+        if (by_default) sigaction(signal_number, &action, nullptr);
+    }
 }
 
 void note_signal(int signal_number) {
@@ -236,6 +278,7 @@ void guard_seams_for_terminal() {
     seams().exit_process = exit_giving_back;
     seams().message_box = box_giving_back;
     state.seams_wrapped = true;
+    install_fatal_handlers();
 }
 
 bool take_terminal() {
@@ -271,7 +314,7 @@ TerminalEvents take_terminal_events() {
     return events;
 }
 
-void suspend_for_job_control() {
+void suspend_for_job_control(StopScope scope) {
     const bool was_taken = terminal().taken.load();
     restore_terminal();
     struct sigaction stop {};
@@ -279,9 +322,14 @@ void suspend_for_job_control() {
     stop.sa_handler = SIG_DFL;
     sigemptyset(&stop.sa_mask);
     sigaction(SIGTSTP, &stop, &ours);
-    // Stops the process here until it is continued; a process group with no job control over it
-    // ignores this, and the game simply goes on.
-    raise(SIGTSTP);
+    // Stops the process here until it is continued (a signal sent to the process itself is
+    // delivered before kill returns); a process group with no job control over it ignores this,
+    // and the game simply goes on.
+    if (scope == StopScope::whole_job) {
+        kill(0, SIGTSTP);
+    } else {
+        raise(SIGTSTP);
+    }
     sigaction(SIGTSTP, &ours, nullptr);
     if (was_taken) retake_terminal();
 }

@@ -4,8 +4,10 @@
 //
 // Two seams are wrapped for the terminal: every exit of the process gives the terminal back
 // first (normal screen, cursor, modes), and a message box gives it back while the box's text goes
-// to standard error, then takes it again. Signal handlers only note what happened and wake the
-// reader; the terminal's own thread acts on it (take_terminal_events).
+// to standard error, then takes it again. A signal that ends the process at once (a crash, an
+// abort) gives the terminal back in its handler and then ends the process as it would have.
+// The other signal handlers only note what happened and wake the reader; the terminal's own
+// thread acts on it (take_terminal_events).
 #pragma once
 
 #include <cstdint>
@@ -23,12 +25,17 @@ struct TerminalSize {
     int32_t columns = 0;
     int32_t rows = 0;
 };
-// The terminal's size in character cells; zeros when it cannot be asked.
+// The terminal's size in character cells, as the terminal reports it; zeros when it cannot be
+// asked or does not know (a serial line reports 0x0).
 TerminalSize terminal_size();
 
 // Wraps the exit and message-box seams so that they give the terminal back whenever it is
-// taken (and do what they did before when it is not). Called before the threads that use them
-// start, since the seams are read without a lock.
+// taken (and do what they did before when it is not), and gives every signal that would end the
+// process at once a handler that gives the terminal back, sets the signal's default action again
+// and raises it, so the exit status and the core dump stay those of the signal. Only signals
+// still at their default action are taken: a handler of the runtime's own (floating-point
+// exceptions, installed later by the program thread) or of a tool wins. Called before the
+// threads that use the seams start, since the seams are read without a lock.
 void guard_seams_for_terminal();
 
 // Takes the terminal: saves its modes, switches to raw mode (no echo, no line editing, no
@@ -51,9 +58,13 @@ struct TerminalEvents {
 };
 TerminalEvents take_terminal_events();
 
-// Ctrl+Z: gives the terminal back, stops the process as a job stop does, and takes the terminal
-// again when the process is continued (take_terminal_events then reports redraw).
-void suspend_for_job_control();
+// Gives the terminal back, stops the process as a job stop does, and takes the terminal again
+// when the process is continued (take_terminal_events then reports redraw). Ctrl+Z stops the
+// whole job (the process group), as the terminal's own suspend key would, so that a wrapper
+// shell waiting on the game stops too and its caller's prompt comes back; a stop signal sent to
+// this process alone stops only this process.
+enum class StopScope { this_process, whole_job };
+void suspend_for_job_control(StopScope scope);
 
 // Waits up to `timeout_ms` for input and reads what there is into `buffer`. Returns the number of
 // bytes read; 0 when nothing came in time or a signal woke the wait (see take_terminal_events);

@@ -11,6 +11,7 @@
 #include "runtime/core/low_memory.h"
 #include "runtime/platform/platform.h"
 #include "runtime/text/screen.h"
+#include "tests/support/fake_seams.h"
 
 namespace {
 
@@ -19,6 +20,8 @@ int64_t fake_now_ms = 0;
 
 int64_t fake_monotonic_ms() { return fake_now_ms; }
 int64_t fake_wall_seconds() { return 1'000'000; }
+// Midnight, whatever the second: no input depends on the time of day.
+std::tm fake_local_time(int64_t) { return std::tm{}; }
 void fake_sleep_ms(int32_t ms) { fake_now_ms += ms; }
 void fake_wait_for_change(const std::atomic<uint32_t>&, uint32_t, int32_t timeout_ms) {
     fake_now_ms += timeout_ms;
@@ -32,6 +35,9 @@ platform::BoxAnswer fake_message_box(const char* caption, const char* text, plat
     std::abort();
 }
 
+// No lock on and no modifier held; the key intake's target scripts its own.
+platform::KeyStates fake_key_states() { return {}; }
+
 [[noreturn]] void fake_exit_process(int status) {
     std::fprintf(stderr, "the runtime ended the process with status %d\n", status);
     std::abort();
@@ -40,13 +46,16 @@ platform::BoxAnswer fake_message_box(const char* caption, const char* text, plat
 }  // namespace
 
 void fresh_fuzz_runtime() {
-    platform::PlatformSeams& seams = platform::seams();
-    seams.monotonic_ms = fake_monotonic_ms;
-    seams.wall_seconds = fake_wall_seconds;
-    seams.sleep_ms = fake_sleep_ms;
-    seams.wait_for_change = fake_wait_for_change;
-    seams.message_box = fake_message_box;
-    seams.exit_process = fake_exit_process;
+    install_fake_seams({
+        .monotonic_ms = fake_monotonic_ms,
+        .wall_seconds = fake_wall_seconds,
+        .local_time = fake_local_time,
+        .sleep_ms = fake_sleep_ms,
+        .wait_for_change = fake_wait_for_change,
+        .message_box = fake_message_box,
+        .key_states = fake_key_states,
+        .exit_process = fake_exit_process,
+    });
     message_boxes = 0;
     reset_error_state();
     reset_runtime_signals();

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-// Installs the quiet seams (once) and makes the error state, signals, low memory and string
+// Installs the quiet seams and makes the error state, signals, low memory and string
 // heap fresh.
 void fresh_fuzz_runtime();
 

@@ -1,6 +1,7 @@
 // Random bytes from a terminal, split into random reads, through the terminal key decoder as the
 // terminal loop feeds it (undecoded bytes carried over to the next read, the escape wait passing
-// only at the end), against these rules:
+// only at the end, the state of a terminal's string carried from read to read), against these
+// rules:
 //   - every read consumes no more than it holds, and once the wait has passed everything is
 //     consumed unless Ctrl+Z stopped the decoding;
 //   - every key press is followed by its release, with the modifiers around it pressed before it
@@ -20,12 +21,14 @@ namespace {
 struct Decoded {
     std::vector<TerminalKeyEvent> events;
     int suspends = 0;
+    bool inside_string = false;
 };
 
 // Decodes `pending` as the terminal loop does, until nothing more comes of it.
 void drain(std::string& pending, bool waited, Decoded& decoded) {
     for (;;) {
-        const TerminalKeys keys = decode_terminal_keys(pending, waited);
+        const TerminalKeys keys = decode_terminal_keys(pending, waited, decoded.inside_string);
+        decoded.inside_string = keys.inside_string;
         FUZZ_CHECK(keys.consumed <= pending.size(), "consumed %zu of %zu", keys.consumed,
                    pending.size());
         decoded.events.insert(decoded.events.end(), keys.events.begin(), keys.events.end());
@@ -74,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         drain(pending, false, split);
     }
     drain(pending, true, split);
-    FUZZ_CHECK(split.events == whole.events && split.suspends == whole.suspends,
+    FUZZ_CHECK(split.events == whole.events && split.suspends == whole.suspends &&
+                   split.inside_string == whole.inside_string,
                "split reads gave %zu events and %d suspends, all at once %zu and %d",
                split.events.size(), split.suspends, whole.events.size(), whole.suspends);
     return 0;

@@ -22,6 +22,7 @@
 #include "runtime/input/key_queue.h"
 #include "runtime/process/program_end.h"
 #include "runtime/platform/platform.h"
+#include "tests/support/fake_seams.h"
 #include "tests/support/fresh_text_runtime.h"
 #include "tests/support/key_reports.h"
 #include "tests/support/page_text.h"
@@ -142,16 +143,16 @@ void wait_until_parked(GameDriverState& state) {
 GameDriver::GameDriver(int32_t start_seconds) : state_(new GameDriverState) {
     state_->start_seconds = start_seconds;
     active_state = state_;
-    platform::reset_seams();
-    platform::PlatformSeams& seams = platform::seams();
-    seams.monotonic_ms = fake_monotonic_ms;
-    seams.wall_seconds = fake_wall_seconds;
-    seams.local_time = fake_local_time;
-    seams.sleep_ms = fake_sleep_ms;
-    seams.wait_for_change = fake_wait_for_change;
-    seams.message_box = fake_message_box;
-    seams.key_states = fake_key_states;
-    seams.exit_process = fake_exit_process;
+    install_fake_seams({
+        .monotonic_ms = fake_monotonic_ms,
+        .wall_seconds = fake_wall_seconds,
+        .local_time = fake_local_time,
+        .sleep_ms = fake_sleep_ms,
+        .wait_for_change = fake_wait_for_change,
+        .message_box = fake_message_box,
+        .key_states = fake_key_states,
+        .exit_process = fake_exit_process,
+    });
 
     reset_frame_slots();
     fresh_text_runtime();

@@ -6,6 +6,7 @@
 
 #include "runtime/core/errors.h"
 #include "runtime/core/signals.h"
+#include "tests/support/fake_seams.h"
 
 namespace {
 
@@ -82,15 +83,16 @@ FakePlatform& fake_platform() { return the_fake; }
 
 void install_fake_platform() {
     the_fake = FakePlatform{};
-    platform::PlatformSeams& seams = platform::seams();
-    seams.monotonic_ms = fake_monotonic_ms;
-    seams.wall_seconds = fake_wall_seconds;
-    seams.local_time = fake_local_time;
-    seams.sleep_ms = fake_sleep_ms;
-    seams.wait_for_change = fake_wait_for_change;
-    seams.message_box = fake_message_box;
-    seams.key_states = fake_key_states;
-    seams.exit_process = fake_exit_process;
+    install_fake_seams({
+        .monotonic_ms = fake_monotonic_ms,
+        .wall_seconds = fake_wall_seconds,
+        .local_time = fake_local_time,
+        .sleep_ms = fake_sleep_ms,
+        .wait_for_change = fake_wait_for_change,
+        .message_box = fake_message_box,
+        .key_states = fake_key_states,
+        .exit_process = fake_exit_process,
+    });
 }
 
 FakePlatformScope::FakePlatformScope() {

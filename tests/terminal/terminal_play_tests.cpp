@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <array>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -146,24 +147,139 @@ TEST(TerminalPlay, EveryEndingGivesTheTerminalBack) {
     }
 }
 
+// A crash, an abort or a signal nobody expects gives the terminal back, then ends the game as
+// the signal would have: the shell sees the signal's status. A floating-point exception is the
+// runtime's own: its critical error ends the game with status 1.
+TEST(TerminalPlay, EveryCrashGivesTheTerminalBack) {
+    struct Crash {
+        const char* what;
+        int signal_number;
+        int status;
+    };
+    const auto crashes = std::to_array<Crash>({
+        {"segmentation fault", SIGSEGV, 128 + SIGSEGV},
+        {"abort, as std::terminate ends", SIGABRT, 128 + SIGABRT},
+        {"bus error", SIGBUS, 128 + SIGBUS},
+        {"illegal instruction", SIGILL, 128 + SIGILL},
+        {"a user signal", SIGUSR1, 128 + SIGUSR1},
+        {"floating-point exception", SIGFPE, 1},
+    });
+    for (const Crash& crash : crashes) {
+        SCOPED_TRACE(crash.what);
+        TerminalGame game;
+        ASSERT_TRUE(game.start_game(game_in_terminal()));
+        kill(game.program_pid(), crash.signal_number);
+        int status = -1;
+        ASSERT_TRUE(game.wait_for_exit(status, std::chrono::seconds(5)));
+        EXPECT_EQ(status, crash.status);
+        EXPECT_TRUE(game.terminal_given_back());
+    }
+}
+
 // Ctrl+Z gives the terminal back and stops the game as a job; "fg" continues it, drawn in full.
+// Started by a wrapper shell, the whole job stops, so the prompt comes back all the same.
 TEST(TerminalPlay, CtrlZSuspendsTheGameAndFgDrawsItAgain) {
+    for (const bool wrapped : {false, true}) {
+        SCOPED_TRACE(wrapped ? "started by a wrapper shell" : "started by the shell itself");
+        TerminalGame game;
+        TmuxLaunch launch = game_in_terminal();
+        launch.job_control = true;
+        launch.wrapped = wrapped;
+        ASSERT_TRUE(game.start_game(launch));
+        game.press_key("C-z");
+        const auto stopped = [](const std::vector<std::string>& rows) {
+            for (const std::string& row : rows) {
+                if (row.find("Stopped") != std::string::npos) return true;
+            }
+            return false;
+        };
+        ASSERT_TRUE(game.wait_for_rows("the shell's report of the stopped job", stopped));
+        EXPECT_EQ(game.pane_format("#{alternate_on}"), "0");
+        EXPECT_EQ(game.pane_format("#{cursor_flag}"), "1");
+        game.type_text("fg\n");
+        ASSERT_NO_FATAL_FAILURE(break_off_from_the_briefing(game, "the briefing drawn again"));
+    }
+}
+
+// A terminal that reports no size (a serial line) is taken as 80x25, and the game plays.
+TEST(TerminalPlay, TerminalOfUnknownSizeIsTakenAsThePagesSize) {
     TerminalGame game;
     TmuxLaunch launch = game_in_terminal();
-    launch.job_control = true;
+    launch.before_program = "stty rows 0 cols 0";
     ASSERT_TRUE(game.start_game(launch));
-    game.press_key("C-z");
-    ASSERT_TRUE(game.wait_for_rows("the shell's report of the stopped job",
-                                   [](const std::vector<std::string>& rows) {
-                                       for (const std::string& row : rows) {
-                                           if (row.find("Stopped") != std::string::npos) return true;
-                                       }
-                                       return false;
-                                   }));
-    EXPECT_EQ(game.pane_format("#{alternate_on}"), "0");
-    EXPECT_EQ(game.pane_format("#{cursor_flag}"), "1");
-    game.type_text("fg\n");
-    ASSERT_NO_FATAL_FAILURE(break_off_from_the_briefing(game, "the briefing drawn again"));
+    ASSERT_NO_FATAL_FAILURE(break_off_from_the_briefing(game, "the briefing"));
+}
+
+// Keys with a modifier in single-shift form, and the strings terminals send of their own accord
+// (a late colour reply, capability and status replies), one of them split across two reads with
+// more than the escape wait between them: none types anything, so the command typed after them
+// reaches the prompt as typed and is understood.
+TEST(TerminalPlay, ModifiedKeysAndTerminalStringsTypeNothing) {
+    TerminalGame game;
+    ASSERT_TRUE(game.start_game(game_in_terminal()));
+    ASSERT_TRUE(game.reach_first_turn());
+    game.send_bytes("\x1bO5P\x1bO1;5P\x1bO2S");
+    game.send_bytes("\x1b]11;rgb:ffff/ffff/ffff\a");
+    game.send_bytes("\x1bP1$r0m\x1b\\\x1b_Gi=1;OK\x1b\\\x1b^note\a\x1bXnote\x1b\\");
+    game.send_bytes("\x1b]11;rgb:00");
+    // The reply's tail comes in a later read, after the wait that would end a lone Escape.
+    sleep_for(std::chrono::milliseconds(200));
+    game.send_bytes("00/0000/0000\x1b\\");
+    ASSERT_TRUE(game.enter_command(1, "HELP"));
+    ASSERT_TRUE(game.wait_for_layout("the help screen", help_screen));
+    game.press_key("C-c");
+    ASSERT_NO_FATAL_FAILURE(expect_clean_end(game));
+}
+
+// Without a terminal that can place the cursor, the game says so and ends with status 1,
+// leaving the terminal untouched.
+TEST(TerminalPlay, TerminalThatCannotShowThePageIsRefused) {
+    struct Case {
+        const char* setting;
+        const char* said;
+    };
+    const auto cases = std::to_array<Case>({
+        {"TERM=dumb", "tarrowgate: no X display, and this terminal (TERM=dumb) cannot show"},
+        {"-u TERM", "tarrowgate: no X display, and TERM is not set"},
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        TerminalGame game;
+        ASSERT_TRUE(game.start(game_in_terminal({c.setting})));
+        int status = -1;
+        ASSERT_TRUE(game.wait_for_exit(status, std::chrono::seconds(10)));
+        EXPECT_EQ(status, 1);
+        EXPECT_TRUE(game.terminal_given_back());
+        std::string normal_screen;
+        for (const std::string& row : game.pane_rows()) normal_screen += row + "\n";
+        EXPECT_NE(normal_screen.find(c.said), std::string::npos) << normal_screen;
+    }
+}
+
+// NO_COLOR: the page in the terminal's own colours, even where 24-bit colour is announced; the
+// text is all there.
+TEST(TerminalPlay, NoColorWritesNoColours) {
+    TerminalGame game;
+    ASSERT_TRUE(game.start(game_in_terminal({"NO_COLOR=1", "COLORTERM=truecolor"})));
+    const auto briefing_ends = [](const std::vector<std::string>& rows) {
+        return rows.size() >= 15 && rows[12] == "The Adventure begins...now." &&
+               rows[14] == "Press any key to Continue...";
+    };
+    ASSERT_TRUE(game.wait_for_rows("the briefing's last lines", briefing_ends));
+    // Every SGR parameter the pane holds: none selects a colour (30-49, 90-107).
+    const std::string pane = game.pane_with_sequences();
+    for (size_t at = pane.find("\x1b["); at != std::string::npos; at = pane.find("\x1b[", at + 1)) {
+        const size_t end = pane.find_first_not_of("0123456789;", at + 2);
+        if (end == std::string::npos || pane[end] != 'm') continue;
+        std::stringstream parameters(pane.substr(at + 2, end - at - 2));
+        for (std::string parameter; std::getline(parameters, parameter, ';');) {
+            const int n = parameter.empty() ? 0 : std::stoi(parameter);
+            EXPECT_FALSE((n >= 30 && n <= 49) || (n >= 90 && n <= 107))
+                << "a colour sequence: " << pane.substr(at + 1, end - at);
+        }
+    }
+    game.press_key("C-c");
+    ASSERT_NO_FATAL_FAILURE(expect_clean_end(game));
 }
 
 // A box cannot be shown without a display: its caption and text go to standard error on the

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -262,8 +263,14 @@ std::string TmuxSession::tmux(const std::vector<std::string>& arguments) {
     // The pane's shell records the terminal's modes before and after the program, the program's
     // process id (the inner shell's, which the program takes over) and its exit status, then
     // keeps the pane open for the checks.
-    const std::string before = "stty -g > " + file("modes_before");
-    const std::string run = "sh -c 'echo $$ > " + file("pid") + "; " + program + "'";
+    std::string before = "stty -g > " + file("modes_before");
+    if (!launch.before_program.empty()) before = launch.before_program + "; " + before;
+    // A wrapper shell runs the program's shell and waits for it; its last command keeps it from
+    // handing its own process over, and passes the status on.
+    const std::string run =
+        launch.wrapped
+            ? "sh -c 'sh -c \"echo \\$\\$ > " + file("pid") + "; " + program + "\"; exit $?'"
+            : "sh -c 'echo $$ > " + file("pid") + "; " + program + "'";
     const std::string shell = launch.job_control
                                   ? "exec bash --norc --noprofile -i"
                                   : before + "; " + run + "; " + after_program_ + "; exec sleep 100000";
@@ -369,6 +376,20 @@ void TmuxSession::type_text(const std::string& text) {
 
 void TmuxSession::press_key(const std::string& name) { tmux({"send-keys", "-t", "game", name}); }
 
+void TmuxSession::send_bytes(const std::string& bytes) {
+    std::vector<std::string> arguments = {"send-keys", "-t", "game", "-H"};
+    for (const char c : bytes) {
+        std::array<char, 3> hex{};
+        std::snprintf(hex.data(), hex.size(), "%02x", static_cast<unsigned char>(c));
+        arguments.emplace_back(hex.data());
+    }
+    tmux(arguments);
+}
+
+std::string TmuxSession::pane_with_sequences() {
+    return tmux({"capture-pane", "-p", "-e", "-t", "game"});
+}
+
 void TmuxSession::resize(int columns, int rows) {
     tmux({"resize-window", "-t", "game", "-x", std::to_string(columns), "-y", std::to_string(rows)});
 }
@@ -426,6 +447,9 @@ bool TmuxSession::program_running() {
     }
     if (pane_format("#{cursor_flag}") != "1") {
         return ::testing::AssertionFailure() << "the cursor is still hidden";
+    }
+    if (pane_format("#{wrap_flag}") != "1") {
+        return ::testing::AssertionFailure() << "automatic wrapping is still off";
     }
     return ::testing::AssertionSuccess();
 }

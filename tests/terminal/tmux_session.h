@@ -29,6 +29,11 @@ struct TmuxLaunch {
     // Run from an interactive shell with job control, so that Ctrl+Z stops the program and
     // "fg" continues it; otherwise the pane's shell gives the program no job control.
     bool job_control = false;
+    // Started by a shell that waits for it, as a launcher script does, instead of taking the
+    // place of the shell that records its process id.
+    bool wrapped = false;
+    // A command for the pane's shell to run first, on the pane's terminal (e.g. "stty rows 0").
+    std::string before_program;
 };
 
 // A colour the program left at the terminal's default: never one of the 16 text colours.
@@ -65,6 +70,10 @@ public:
     // Text typed as it stands ('\n' is Enter); a key by its tmux name (C-c, Escape, Up, F1 ...).
     void type_text(const std::string& text);
     void press_key(const std::string& name);
+    // Bytes as a terminal sends them to the program, in one write.
+    void send_bytes(const std::string& bytes);
+    // The pane as capture-pane gives it with its attribute and colour sequences.
+    std::string pane_with_sequences();
 
     void resize(int columns, int rows);
     // A tmux format of the pane, e.g. "#{alternate_on}".
@@ -77,7 +86,7 @@ public:
     // Waits until the program has ended and gives its exit status as the shell saw it.
     ::testing::AssertionResult wait_for_exit(int& exit_status, std::chrono::milliseconds timeout);
     // After the exit: the terminal's modes are those it had before the program, the normal
-    // screen is back and the cursor is shown.
+    // screen is back, the cursor is shown and wrapping is on.
     ::testing::AssertionResult terminal_given_back();
 
 private:

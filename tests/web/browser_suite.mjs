@@ -603,3 +603,171 @@ test('every location, a conversation, the win, the closing prompt and the end of
     await page.close();
   }
 });
+
+// --- Touch screens, held keys, the keyboard alone, leaving the page ---------------------------
+
+// A phone's on-screen keyboard, as Chromium's protocol gives it: text inserted and composed
+// without any key event, and a Backspace that is only an input event (deleteContentBackward).
+test('a phone: the page fits, a tap brings up the keyboard, a command typed and corrected by text alone', async () => {
+  for (const { width, height, upright } of [{ width: 390, height: 844, upright: true },
+                                            { width: 844, height: 390, upright: false }]) {
+    const page = await openGame('/game/', { width, height, isMobile: true, hasTouch: true });
+    try {
+      const layout = await page.evaluate(() => {
+        const canvas = document.getElementById('screen').getBoundingClientRect();
+        return { scrollWidth: document.documentElement.scrollWidth, view: window.innerWidth,
+                 left: canvas.left, right: canvas.right, bottom: canvas.bottom,
+                 turnShown: getComputedStyle(document.getElementById('turn')).display !== 'none' };
+      });
+      assert.ok(layout.scrollWidth <= layout.view, `${width}x${height}: scrolls sideways`);
+      assert.ok(layout.left >= 0 && layout.right <= layout.view, `${width}x${height}: columns cut`);
+      // As large as the view allows: as wide as the view, or as tall (under the page's margin).
+      assert.ok(layout.right - layout.left >= layout.view - 1 || layout.bottom >= height - 1,
+                `${width}x${height}: the screen is smaller than the view allows ${JSON.stringify(layout)}`);
+      assert.ok(layout.bottom <= height, `${width}x${height}: rows below the view`);
+      assert.equal(layout.turnShown, upright, `${width}x${height}: the note to turn the device`);
+
+      await page.tap('#screen');
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'entry');
+      const client = await page.target().createCDPSession();
+      const insert = (text) => client.send('Input.insertText', { text });
+      const compose = (text) => client.send('Input.imeSetComposition',
+                                            { text, selectionStart: text.length, selectionEnd: text.length });
+      const prompt = async (shown) => waitFor(page, `"${shown}" on the prompt row`,
+                                              (screen) => screen.rowTrimmed(promptRow(1)) === shown);
+
+      // The opening's two waiting screens each take a space typed as text, as any key; as in
+      // dismiss, it is typed again while the screen stands.
+      await waitFor(page, 'the briefing', (screen) => layoutIs(screen, briefingLayout));
+      for (const next of [(screen) => layoutIs(screen, []), atTurn(1)]) {
+        for (let attempt = 0; ; attempt += 1) {
+          await sleep(100);
+          await insert(' ');
+          try {
+            await waitFor(page, 'the next screen', next, 3000);
+            break;
+          } catch (error) {
+            if (attempt === 3) throw error;
+          }
+        }
+      }
+
+      // A hardware keyboard's keys reach the game once, not again as the element's text.
+      await page.keyboard.type('x');
+      await prompt('> X');
+      await page.keyboard.press('Backspace');
+      await prompt('>');
+
+      await page.evaluate(() => {
+        window.keyEventsSeen = 0;
+        for (const kind of ['keydown', 'keyup', 'keypress']) {
+          window.addEventListener(kind, () => { window.keyEventsSeen += 1; }, true);
+        }
+      });
+      await insert('lo');
+      await prompt('> LO');
+      // A word composed letter by letter shows as it grows, and a slip of the composition is
+      // taken back; committing it adds nothing.
+      await compose('k');
+      await compose('kk');
+      await prompt('> LOKK');
+      await compose('k');
+      await prompt('> LOK');
+      await insert('k');
+      await prompt('> LOK');
+      // Backspace as text input alone, then the rest of the word.
+      await page.evaluate(() => document.execCommand('delete'));
+      await prompt('> LO');
+      await insert('ok');
+      await prompt('> LOOK');
+      await insert('\n');
+      await waitFor(page, 'the exits', (screen) => layoutIs(screen, exitsLayout(1)));
+      assert.equal(await page.evaluate(() => window.keyEventsSeen), 0);
+      assert.deepEqual(page.problems, []);
+    } finally {
+      await page.close();
+    }
+  }
+});
+
+test('a key held when the page loses the keyboard is released: Enter after Alt+Tab is a command', async () => {
+  const page = await openGame('/game/');
+  let other = null;
+  try {
+    await throughTheOpening(page);
+    await waitFor(page, 'the first turn', atTurn(1));
+    await page.keyboard.type('look');
+    await waitFor(page, '"> LOOK"', (screen) => screen.rowTrimmed(promptRow(1)) === '> LOOK');
+    // Alt goes down on the canvas and comes up in another tab: the page never sees it rise.
+    const client = await page.target().createCDPSession();
+    await client.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key: 'Alt', code: 'AltLeft',
+                                                  windowsVirtualKeyCode: 18, modifiers: 1 });
+    other = await browser.newPage();
+    await other.bringToFront();
+    await page.waitForFunction(() => document.hidden || !document.hasFocus(), { timeout: 5000 });
+    await page.bringToFront();
+    await page.evaluate(() => document.getElementById('screen').focus());
+    await page.keyboard.press('Enter');
+    await waitFor(page, 'the exits after Enter', (screen) => layoutIs(screen, exitsLayout(1)));
+    assert.equal(await page.evaluate(() => document.fullscreenElement), null);
+  } finally {
+    await other?.close();
+    await page.close();
+  }
+});
+
+test('Ctrl+. leaves the canvas for the buttons without a key for the game; Shift+Tab comes back', async () => {
+  const page = await openGame('/game/');
+  try {
+    await waitFor(page, 'the briefing', (screen) => layoutIs(screen, briefingLayout));
+    assert.match(await page.$eval('#bar', (bar) => bar.innerText), /Ctrl\+\. .*leaves/);
+    await sleep(100);  // the waiting screen empties the keystroke buffer first (see dismiss)
+    await page.keyboard.down('Control');
+    await page.keyboard.press('Period');
+    await page.keyboard.up('Control');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'fullscreen');
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Shift');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+    // Had the game taken Ctrl+. as "any key", this Space would pass the blank screen too.
+    await page.keyboard.press('Space');
+    await waitFor(page, 'the blank second screen', (screen) => layoutIs(screen, []));
+    await sleep(1000);
+    assert.ok(layoutIs(decodeScreen((await look(page)).rgba), []), 'the blank screen was passed');
+  } finally {
+    await page.close();
+  }
+});
+
+test('leaving the page asks while a case is in progress, and not once it is over', async () => {
+  const page = await openGame('/game/');
+  const asked = [];
+  let answered;
+  const firstQuestion = new Promise((resolve) => { answered = resolve; });
+  page.on('dialog', async (dialog) => {
+    asked.push(dialog.type());
+    await dialog.dismiss();  // stay on the page
+    answered();
+  });
+  try {
+    await throughTheOpening(page);
+    await waitFor(page, 'the first turn', atTurn(1));
+    await page.close({ runBeforeUnload: true });
+    await Promise.race([firstQuestion, sleep(5000)]);
+    assert.deepEqual(asked, ['beforeunload']);
+    assert.equal(page.isClosed(), false, 'the page stayed after the question was declined');
+
+    await page.keyboard.down('Control');
+    await page.keyboard.press('Pause');
+    await page.keyboard.up('Control');
+    assert.equal(await overText(page), 'The case is over.');
+    const closed = new Promise((resolve) => page.once('close', resolve));
+    await page.close({ runBeforeUnload: true });
+    await Promise.race([closed, sleep(5000)]);
+    assert.deepEqual(asked, ['beforeunload']);
+    assert.ok(page.isClosed(), 'the page closed without a question');
+  } finally {
+    if (!page.isClosed()) await page.close();
+  }
+});

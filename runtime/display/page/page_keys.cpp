@@ -3,7 +3,7 @@
 #include <array>
 #include <span>
 
-#include "runtime/input/key_intake.h"
+#include "runtime/core/key_codes.h"
 
 namespace {
 
@@ -20,26 +20,26 @@ constexpr auto named_keys = std::to_array<NamedKey>({
     {"Escape", 27},
     {"Delete", key_delete},
     {"Insert", key_insert},
-    {"Home", 0x4700},
-    {"End", 0x4F00},
-    {"PageUp", 0x4900},
-    {"PageDown", 0x5100},
-    {"ArrowLeft", 0x4B00},
-    {"ArrowUp", 0x4800},
-    {"ArrowRight", 0x4D00},
-    {"ArrowDown", 0x5000},
-    {"F1", 0x3B00},
-    {"F2", 0x3C00},
-    {"F3", 0x3D00},
-    {"F4", 0x3E00},
-    {"F5", 0x3F00},
-    {"F6", 0x4000},
-    {"F7", 0x4100},
-    {"F8", 0x4200},
-    {"F9", 0x4300},
-    {"F10", 0x4400},
-    {"F11", 0x8500},
-    {"F12", 0x8600},
+    {"Home", key_home},
+    {"End", key_end},
+    {"PageUp", key_page_up},
+    {"PageDown", key_page_down},
+    {"ArrowLeft", key_left},
+    {"ArrowUp", key_up},
+    {"ArrowRight", key_right},
+    {"ArrowDown", key_down},
+    {"F1", key_f1},
+    {"F2", key_f2},
+    {"F3", key_f3},
+    {"F4", key_f4},
+    {"F5", key_f5},
+    {"F6", key_f6},
+    {"F7", key_f7},
+    {"F8", key_f8},
+    {"F9", key_f9},
+    {"F10", key_f10},
+    {"F11", key_f11},
+    {"F12", key_f12},
     {"Pause", key_pause},  // Break with Ctrl, as on PC keyboards
     {"Cancel", key_break},  // what some browsers name Ctrl+Pause
 });
@@ -134,4 +134,8 @@ bool browser_keeps_key(std::string_view key, PageModifiers held) {
         return true;
     }
     return false;
+}
+
+bool leaves_game_screen(std::string_view key, PageModifiers held) {
+    return key == "." && held.ctrl && !held.alt && !held.meta;
 }

@@ -2,12 +2,17 @@
 
 #include <array>
 
+#include "runtime/core/key_codes.h"
 #include "runtime/display/terminal/terminal_presenter.h"
-#include "runtime/input/key_intake.h"
 
 namespace {
 
 constexpr char escape = 0x1B;
+constexpr char bell = 0x07;
+constexpr char string_terminator_final = '\\';  // ST is Escape and a backslash
+
+// The second bytes of the string introducers: OSC, DCS, APC, PM and SOS.
+constexpr std::string_view string_introducers = "]P_^X";
 
 enum class ControlAction : uint8_t {
     key,        // the code as it is
@@ -69,26 +74,26 @@ struct NumberedKey {
     int32_t code;
 };
 constexpr auto numbered_keys = std::to_array<NumberedKey>({
-    {1, 0x4700},       // Home
-    {2, key_insert},   // Insert
-    {3, key_delete},   // Delete
-    {4, 0x4F00},       // End
-    {5, 0x4900},       // Page Up
-    {6, 0x5100},       // Page Down
-    {7, 0x4700},       // Home
-    {8, 0x4F00},       // End
-    {11, 0x3B00},      // F1
-    {12, 0x3C00},      // F2
-    {13, 0x3D00},      // F3
-    {14, 0x3E00},      // F4
-    {15, 0x3F00},      // F5
-    {17, 0x4000},      // F6
-    {18, 0x4100},      // F7
-    {19, 0x4200},      // F8
-    {20, 0x4300},      // F9
-    {21, 0x4400},      // F10
-    {23, 0x8500},      // F11
-    {24, 0x8600},      // F12
+    {1, key_home},
+    {2, key_insert},
+    {3, key_delete},
+    {4, key_end},
+    {5, key_page_up},
+    {6, key_page_down},
+    {7, key_home},
+    {8, key_end},
+    {11, key_f1},
+    {12, key_f2},
+    {13, key_f3},
+    {14, key_f4},
+    {15, key_f5},
+    {17, key_f6},
+    {18, key_f7},
+    {19, key_f8},
+    {20, key_f9},
+    {21, key_f10},
+    {23, key_f11},
+    {24, key_f12},
 });
 
 // "Escape [ letter" and "Escape O letter" keys, by their last byte.
@@ -97,25 +102,25 @@ struct LetterKey {
     int32_t code;
 };
 constexpr auto letter_keys = std::to_array<LetterKey>({
-    {'A', 0x4800},  // Up
-    {'B', 0x5000},  // Down
-    {'C', 0x4D00},  // Right
-    {'D', 0x4B00},  // Left
-    {'H', 0x4700},  // Home
-    {'F', 0x4F00},  // End
-    {'P', 0x3B00},  // F1
-    {'Q', 0x3C00},  // F2
-    {'R', 0x3D00},  // F3
-    {'S', 0x3E00},  // F4
+    {'A', key_up},
+    {'B', key_down},
+    {'C', key_right},
+    {'D', key_left},
+    {'H', key_home},
+    {'F', key_end},
+    {'P', key_f1},
+    {'Q', key_f2},
+    {'R', key_f3},
+    {'S', key_f4},
 });
 
 // "Escape [ [ letter": F1-F5 of the text console.
 constexpr auto console_function_keys = std::to_array<LetterKey>({
-    {'A', 0x3B00},  // F1
-    {'B', 0x3C00},  // F2
-    {'C', 0x3D00},  // F3
-    {'D', 0x3E00},  // F4
-    {'E', 0x3F00},  // F5
+    {'A', key_f1},
+    {'B', key_f2},
+    {'C', key_f3},
+    {'D', key_f4},
+    {'E', key_f5},
 });
 
 struct Held {
@@ -230,15 +235,69 @@ size_t control_sequence(TerminalKeys& keys, std::string_view bytes, bool waited)
     return lone_escape(keys, waited);
 }
 
+// "Escape O ...": an optional modifier, then a final byte. Terminals send the modifier alone
+// ("Escape O 5 P", Ctrl+F1) or after a 1 ("Escape O 1 ; 5 P"). `bytes` starts at the Escape.
+size_t single_shift_sequence(TerminalKeys& keys, std::string_view bytes, bool waited) {
+    std::array<int32_t, 2> parameters{0, 0};
+    size_t parameter = 0;
+    for (size_t n = 2; n < bytes.size(); ++n) {
+        const auto byte = static_cast<unsigned char>(bytes[n]);
+        if (byte >= '0' && byte <= '9') {
+            if (parameter < parameters.size() && parameters[parameter] < 10000) {
+                parameters[parameter] = parameters[parameter] * 10 + (byte - '0');
+            }
+        } else if (byte == ';') {
+            ++parameter;
+        } else if (byte >= 0x40 && byte <= 0x7E) {
+            const int32_t modifier = parameter > 0 ? parameters[1] : parameters[0];
+            const int32_t code = letter_code(letter_keys, static_cast<char>(byte));
+            if (code != 0) press_and_release(keys, code, held_from_parameter(modifier));
+            return n + 1;
+        } else {
+            // Not a sequence after all: the Escape stands alone.
+            press_and_release(keys, 27, {});
+            return 1;
+        }
+    }
+    return lone_escape(keys, waited);
+}
+
+// The content of a terminal's string, from just after its introducer (or where the previous read
+// left it): dropped up to and with its terminator, or up to the byte that ends it early. Returns
+// the bytes dropped; keys.inside_string stays set while the string has not ended.
+size_t string_content(TerminalKeys& keys, std::string_view bytes, bool waited) {
+    for (size_t n = 0; n < bytes.size(); ++n) {
+        const auto byte = static_cast<unsigned char>(bytes[n]);
+        if (byte == bell) {
+            keys.inside_string = false;
+            return n + 1;
+        }
+        if (byte == escape) {
+            if (n + 1 == bytes.size() && !waited) return n;  // perhaps ST, still arriving
+            keys.inside_string = false;
+            const bool terminator = n + 1 < bytes.size() && bytes[n + 1] == string_terminator_final;
+            return terminator ? n + 2 : n;
+        }
+        if (byte < 0x20 || byte == 0x7F) {
+            keys.inside_string = false;
+            return n;
+        }
+    }
+    return bytes.size();
+}
+
 size_t escape_sequence(TerminalKeys& keys, std::string_view bytes, bool waited) {
     if (bytes.size() < 2) return lone_escape(keys, waited);
     const auto next = static_cast<unsigned char>(bytes[1]);
     if (next == '[') return control_sequence(keys, bytes, waited);
-    if (next == 'O') {
-        if (bytes.size() < 3) return lone_escape(keys, waited);
-        const int32_t code = letter_code(letter_keys, bytes[2]);
-        if (code != 0) press_and_release(keys, code, {});
-        return 3;
+    if (next == 'O') return single_shift_sequence(keys, bytes, waited);
+    if (string_introducers.find(static_cast<char>(next)) != std::string_view::npos) {
+        if (bytes.size() > 2) {
+            keys.inside_string = true;
+            return 2;
+        }
+        // Nothing follows yet: a terminal sends its string at once, a player's Alt key alone.
+        if (!waited) return incomplete;
     }
     // Escape and a key: that key with Alt, as terminals send Alt.
     if (single_byte_key(keys, next, true)) return 2;
@@ -296,10 +355,18 @@ size_t decode_one(TerminalKeys& keys, std::string_view bytes, bool waited) {
 
 }  // namespace
 
-TerminalKeys decode_terminal_keys(std::string_view bytes, bool waited) {
+TerminalKeys decode_terminal_keys(std::string_view bytes, bool waited, bool inside_string) {
     TerminalKeys keys;
+    keys.inside_string = inside_string;
     while (keys.consumed < bytes.size() && !keys.suspend) {
-        const size_t used = decode_one(keys, bytes.substr(keys.consumed), waited);
+        const std::string_view rest = bytes.substr(keys.consumed);
+        if (keys.inside_string) {
+            keys.consumed += string_content(keys, rest, waited);
+            // Still inside: every byte is dropped, or an Escape at the end may yet become ST.
+            if (keys.inside_string) break;
+            continue;
+        }
+        const size_t used = decode_one(keys, rest, waited);
         if (used == incomplete) break;
         keys.consumed += used;
     }

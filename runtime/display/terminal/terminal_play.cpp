@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "runtime/core/signals.h"
 #include "runtime/display/presenting.h"
@@ -32,6 +33,12 @@ void deliver(const TerminalKeys& keys) {
 
 }  // namespace
 
+bool terminal_can_show_page(const char* term) {
+    if (term == nullptr) return false;
+    const std::string_view name = term;
+    return !name.empty() && name != "dumb";
+}
+
 int32_t terminal_read_wait_ms(int64_t now_ms, int64_t last_picture_ms, bool frame_waiting,
                               bool escape_pending, int64_t last_byte_ms) {
     int64_t wait_ms = terminal_idle_wait_ms;
@@ -45,13 +52,22 @@ int32_t terminal_read_wait_ms(int64_t now_ms, int64_t last_picture_ms, bool fram
 }
 
 void play_in_terminal() {
+    const char* term = std::getenv("TERM");
+    if (!terminal_can_show_page(term)) {
+        platform::end_for_display_failure(
+            term == nullptr || term[0] == '\0'
+                ? "no X display, and TERM is not set: the terminal cannot show the game's page"
+                : "no X display, and this terminal (TERM=dumb) cannot show the game's page");
+    }
     if (!platform::take_terminal()) return;
     // A builder pass ends the wait for input, so the loop sleeps while the picture stands.
     set_frame_notice(platform::wake_terminal_reader);
     TerminalPresenter presenter;
-    presenter.depth = colour_depth_announced(std::getenv("COLORTERM"));
+    presenter.depth = colour_depth_announced(std::getenv("COLORTERM"), std::getenv("NO_COLOR"));
+    presenter.assumed_size = assumed_terminal_size(std::getenv("LINES"), std::getenv("COLUMNS"));
 
     std::string pending;  // bytes read but not yet decoded: a sequence still arriving
+    bool inside_string = false;  // the bytes decoded so far end inside a terminal's string
     std::array<char, 256> buffer{};
     int64_t last_picture_ms = platform::monotonic_ms() - picture_interval_ms;
     int64_t last_byte_ms = 0;
@@ -70,7 +86,7 @@ void play_in_terminal() {
             continue;
         }
         if (events.suspend) {
-            platform::suspend_for_job_control();
+            platform::suspend_for_job_control(platform::StopScope::this_process);
             redraw = true;
         }
         if (events.resized || events.redraw) redraw = true;
@@ -100,11 +116,12 @@ void play_in_terminal() {
         }
         if (pending.empty()) continue;
         const bool waited = now_ms - last_byte_ms >= escape_wait_ms;
-        const TerminalKeys keys = decode_terminal_keys(pending, waited);
+        const TerminalKeys keys = decode_terminal_keys(pending, waited, inside_string);
         deliver(keys);
         pending.erase(0, keys.consumed);
+        inside_string = keys.inside_string;
         if (keys.suspend) {
-            platform::suspend_for_job_control();
+            platform::suspend_for_job_control(platform::StopScope::whole_job);
             redraw = true;
         }
     }

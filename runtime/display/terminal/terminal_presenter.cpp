@@ -1,6 +1,7 @@
 #include "runtime/display/terminal/terminal_presenter.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <string_view>
 
@@ -86,7 +87,8 @@ void append_utf8(std::string& bytes, char32_t code_point) {
     }
 }
 
-ColourDepth colour_depth_announced(const char* colorterm) {
+ColourDepth colour_depth_announced(const char* colorterm, const char* no_color) {
+    if (no_color != nullptr && no_color[0] != '\0') return ColourDepth::no_colour;
     if (colorterm == nullptr) return ColourDepth::standard_16;
     const std::string_view announced = colorterm;
     if (announced == "truecolor" || announced == "24bit") return ColourDepth::exact_24_bit;
@@ -109,6 +111,7 @@ CellLook look_of(TextCell cell, int32_t blink_phase, const std::array<uint32_t, 
 }
 
 std::string colour_sequence(const CellLook& look, ColourDepth depth) {
+    if (depth == ColourDepth::no_colour) return look.background != 0 ? "\x1b[0;7m" : "\x1b[0m";
     std::string bytes = "\x1b[";
     if (depth == ColourDepth::exact_24_bit) {
         bytes += "38;2;";
@@ -153,6 +156,46 @@ TerminalPicture terminal_picture(const FrameText& text) {
     return picture;
 }
 
+TerminalPicture picture_without_colour(const TerminalPicture& picture) {
+    std::array<size_t, 8> background_count{};
+    for (const CellLook& look : picture.looks) ++background_count[look.background & 7];
+    const auto page_background = static_cast<uint8_t>(
+        std::max_element(background_count.begin(), background_count.end()) -
+        background_count.begin());
+    TerminalPicture plain = picture;
+    for (CellLook& look : plain.looks) {
+        const bool unseen = look.foreground == look.background;
+        const bool set_apart = look.background != page_background;
+        CellLook mapped;
+        mapped.character = unseen ? ' ' : look.character;
+        mapped.foreground = set_apart ? 0 : 7;
+        mapped.background = set_apart ? 7 : 0;
+        look = mapped;
+    }
+    return plain;
+}
+
+platform::TerminalSize usable_terminal_size(platform::TerminalSize reported,
+                                            platform::TerminalSize assumed) {
+    if (reported.columns <= 0) reported.columns = assumed.columns;
+    if (reported.rows <= 0) reported.rows = assumed.rows;
+    return reported;
+}
+
+platform::TerminalSize assumed_terminal_size(const char* lines, const char* columns) {
+    const auto dimension = [](const char* text, int32_t otherwise) {
+        if (text == nullptr) return otherwise;
+        const std::string_view digits = text;
+        int32_t value = 0;
+        const char* const last = digits.data() + digits.size();
+        const auto [end, error] = std::from_chars(digits.data(), last, value);
+        const bool whole = error == std::errc{} && end == last;
+        return whole && value >= 1 && value <= 9999 ? value : otherwise;
+    };
+    return {dimension(columns, page_terminal_size.columns),
+            dimension(lines, page_terminal_size.rows)};
+}
+
 std::string size_line(platform::TerminalSize size, int32_t columns, int32_t rows) {
     std::string line = "Please make this terminal at least " + std::to_string(columns) + "x" +
                        std::to_string(rows) + "; it is " + std::to_string(size.columns) + "x" +
@@ -163,8 +206,11 @@ std::string size_line(platform::TerminalSize size, int32_t columns, int32_t rows
     return line;
 }
 
-std::string terminal_output(TerminalShown& shown, const TerminalPicture& wanted,
+std::string terminal_output(TerminalShown& shown, const TerminalPicture& picture,
                             platform::TerminalSize size, ColourDepth depth) {
+    const TerminalPicture plain =
+        depth == ColourDepth::no_colour ? picture_without_colour(picture) : TerminalPicture{};
+    const TerminalPicture& wanted = depth == ColourDepth::no_colour ? plain : picture;
     std::string bytes;
     if (wanted.columns <= 0 || wanted.rows <= 0) return bytes;
     const bool size_changed =
@@ -238,8 +284,10 @@ void present_to_terminal(TerminalPresenter& presenter, bool redraw) {
     }
     finish_presentation(presentation);
     if (presenter.picture.columns == 0) return;
-    const std::string bytes = terminal_output(presenter.shown, presenter.picture,
-                                              platform::terminal_size(), presenter.depth);
+    const platform::TerminalSize size =
+        usable_terminal_size(platform::terminal_size(), presenter.assumed_size);
+    const std::string bytes = terminal_output(presenter.shown, presenter.picture, size,
+                                              presenter.depth);
     // A terminal given back meanwhile (a message box) shows something else: draw it all again.
     if (!bytes.empty() && !platform::write_terminal(bytes)) presenter.shown.known = false;
 }

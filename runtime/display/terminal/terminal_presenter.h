@@ -1,9 +1,9 @@
 // The terminal presenter: the second presenter of the display frames, for play in a terminal.
 // Where the window shows a frame's pixels, this writes the frame's text: each code page 437
 // character as its Unicode character in UTF-8, its colours as SGR sequences (exact palette colours
-// when the terminal announces 24-bit colour, the 16 standard colours otherwise), blinking cells
-// in the frame's blink phase, and the cursor in its cell with its shape by the cursor-style
-// sequence.
+// when the terminal announces 24-bit colour, the 16 standard colours otherwise, none at all when
+// the player asks for none), blinking cells in the frame's blink phase, and the cursor in its cell
+// with its shape by the cursor-style sequence.
 //
 // Pipeline: frame slot (take_presentation, as every presenter takes it) -> TerminalPicture (how
 // every cell looks) -> terminal_output (the bytes for the cells that differ from what the
@@ -24,10 +24,11 @@
 
 void append_utf8(std::string& bytes, char32_t code_point);
 
-enum class ColourDepth { standard_16, exact_24_bit };
-// 24-bit colour when the terminal announces it in COLORTERM ("truecolor" or "24bit"); nullptr
-// (not set) or anything else gives the 16 standard colours.
-ColourDepth colour_depth_announced(const char* colorterm);
+enum class ColourDepth { standard_16, exact_24_bit, no_colour };
+// No colour at all when NO_COLOR is set to anything but the empty string; otherwise 24-bit colour
+// when the terminal announces it in COLORTERM ("truecolor" or "24bit"); nullptr (not set) or
+// anything else gives the 16 standard colours.
+ColourDepth colour_depth_announced(const char* colorterm, const char* no_color = nullptr);
 
 // How one cell looks: what is compared to decide whether a cell is written again.
 struct CellLook {
@@ -40,7 +41,8 @@ struct CellLook {
 };
 CellLook look_of(TextCell cell, int32_t blink_phase, const std::array<uint32_t, 16>& palette);
 
-// The SGR sequence that selects a look's colours.
+// The SGR sequence that selects a look's colours. Without colour it selects the terminal's own
+// colours, reversed when the look has a background other than black.
 std::string colour_sequence(const CellLook& look, ColourDepth depth);
 
 // The cursor-style number for the page cursor's lines: a blinking block when they cover at least
@@ -66,6 +68,21 @@ struct TerminalPicture {
 struct FrameText;
 TerminalPicture terminal_picture(const FrameText& text);
 
+// The picture in the terminal's own colours: a cell whose background is not the page's most
+// common one (what the page sets apart) is reversed, a cell whose text has its background's
+// colour (nothing to read in the window either, as a blinking cell in its off phase) is blank,
+// every other cell plain. The looks come out as white on black and black on white.
+TerminalPicture picture_without_colour(const TerminalPicture& picture);
+
+// The size to draw for. A terminal that does not know its size reports 0 for it (a serial line,
+// "stty rows 0 cols 0"); such a dimension is taken from `assumed`.
+platform::TerminalSize usable_terminal_size(platform::TerminalSize reported,
+                                            platform::TerminalSize assumed);
+// What to assume for a terminal of unknown size: the LINES and COLUMNS of the environment where
+// they are whole numbers from 1 to 9999, the page's own 80x25 otherwise.
+inline constexpr platform::TerminalSize page_terminal_size{80, 25};
+platform::TerminalSize assumed_terminal_size(const char* lines, const char* columns);
+
 // What the terminal shows, as the presenter last wrote it.
 struct TerminalShown {
     bool known = false;      // false: the next output clears the screen and draws every cell
@@ -88,6 +105,7 @@ std::string size_line(platform::TerminalSize size, int32_t columns, int32_t rows
 // The bytes that make the terminal show `wanted`, and `shown` updated to match: only the cells
 // that look different, a full redraw when the screen is not known or its size changed, the size
 // line instead when the terminal is too small, then the cursor. Empty when nothing differs.
+// Without colour the picture is shown as picture_without_colour makes it.
 std::string terminal_output(TerminalShown& shown, const TerminalPicture& wanted,
                             platform::TerminalSize size, ColourDepth depth);
 
@@ -96,6 +114,7 @@ struct TerminalPresenter {
     ShownFrame shown_frame;  // the frame `picture` was made from
     TerminalPicture picture;
     ColourDepth depth = ColourDepth::standard_16;
+    platform::TerminalSize assumed_size = page_terminal_size;  // for a terminal that reports none
 };
 
 // One presentation pass on the terminal's thread: takes the newest frame (take_presentation: a

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "runtime/input/key_intake.h"
+#include "runtime/core/key_codes.h"
 
 namespace {
 
@@ -12,26 +12,26 @@ struct SpecialKeyMapping {
 };
 
 constexpr auto special_key_map = std::to_array<SpecialKeyMapping>({
-    {special_f1 + 0, 0x3B00},                // F1
-    {special_f1 + 1, 0x3C00},                // F2
-    {special_f1 + 2, 0x3D00},                // F3
-    {special_f1 + 3, 0x3E00},                // F4
-    {special_f1 + 4, 0x3F00},                // F5
-    {special_f1 + 5, 0x4000},                // F6
-    {special_f1 + 6, 0x4100},                // F7
-    {special_f1 + 7, 0x4200},                // F8
-    {special_f1 + 8, 0x4300},                // F9
-    {special_f10, 0x4400},                   // F10
-    {special_f11, 0x8500},                   // F11
-    {special_f12, 0x8600},                   // F12
-    {special_left, 0x4B00},                  // Left
-    {special_up, 0x4800},                    // Up
-    {special_right, 0x4D00},                 // Right
-    {special_down, 0x5000},                  // Down
-    {special_page_up, 0x4900},               // Page Up
-    {special_page_down, 0x5100},             // Page Down
-    {special_home, 0x4700},                  // Home
-    {special_end, 0x4F00},                   // End
+    {special_f1 + 0, key_f1},                // F1
+    {special_f1 + 1, key_f2},                // F2
+    {special_f1 + 2, key_f3},                // F3
+    {special_f1 + 3, key_f4},                // F4
+    {special_f1 + 4, key_f5},                // F5
+    {special_f1 + 5, key_f6},                // F6
+    {special_f1 + 6, key_f7},                // F7
+    {special_f1 + 7, key_f8},                // F8
+    {special_f1 + 8, key_f9},                // F9
+    {special_f10, key_f10},                  // F10
+    {special_f11, key_f11},                  // F11
+    {special_f12, key_f12},                  // F12
+    {special_left, key_left},                // Left
+    {special_up, key_up},                    // Up
+    {special_right, key_right},              // Right
+    {special_down, key_down},                // Down
+    {special_page_up, key_page_up},          // Page Up
+    {special_page_down, key_page_down},      // Page Down
+    {special_home, key_home},                // Home
+    {special_end, key_end},                  // End
     {special_insert, key_insert},            // Insert
     {special_shift_left, key_left_shift},    // left Shift
     {special_shift_right, key_right_shift},  // right Shift

@@ -1,21 +1,20 @@
-// The services behind the seams in a browser page (the web build): the page's monotonic clock,
-// sleeps that block only the calling worker, message boxes shown as dialogs inside the page, the
-// lock toggles the page last reported, and an exit that hands the page its ending.
+// The services behind the seams in a browser page (the web build): the page's monotonic clock and
+// waits, message boxes shown as dialogs inside the page, the lock toggles the page last reported,
+// and an exit that hands the page its ending. The wall clock, sleeps (which block only the calling
+// worker) and the current directory are posix.cpp's, as on the desktop.
 //
 // The runtime's worker threads are the page's workers: they may block. The browser's own thread
 // (start-up, keys, presenting) must never wait, so a box asked for there is shown without
 // waiting for its answer.
 #include <emscripten/emscripten.h>
 #include <emscripten/threading.h>
-#include <time.h>
-#include <unistd.h>
 
-#include <array>
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "runtime/platform/platform.h"
+#include "runtime/platform/private/posix.h"
 #include "runtime/platform/terminal.h"
 
 // The page's side (web/page_library.js): both run on the browser's thread, called from any thread.
@@ -53,24 +52,6 @@ constexpr uint32_t caps_lock_bit = 1u, num_lock_bit = 2u, scroll_lock_bit = 4u;
 // keeps time in a background tab, where the browser slows timers but not this clock.
 int64_t page_monotonic_ms() { return static_cast<int64_t>(emscripten_get_now()); }
 
-int64_t page_wall_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
-
-std::tm page_local_time(int64_t seconds) {
-    const std::time_t when = static_cast<std::time_t>(seconds);
-    std::tm calendar{};
-    localtime_r(&when, &calendar);
-    return calendar;
-}
-
-// In a worker a sleep waits on an atomic and costs nothing; the browser's thread never sleeps
-// here (see the file's head).
-void page_sleep_ms(int32_t ms) {
-    timespec remaining{0, 100'000L};  // a zero-length yield gives the processor away briefly
-    if (ms > 0) remaining = {ms / 1000, static_cast<long>(ms % 1000) * 1'000'000L};
-    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
-    }
-}
-
 // Only the runtime's workers wait here; the browser's thread never does.
 void page_wait_for_change(const std::atomic<uint32_t>& word, uint32_t seen, int32_t timeout_ms) {
     if (word.load() != seen) return;
@@ -96,12 +77,12 @@ BoxAnswer page_message_box(const char* caption, const char* text, BoxKind kind) 
         page_show_box(caption, text, kind_code);
         return BoxAnswer::failed;
     }
-    while (state.box_shown.exchange(true)) page_sleep_ms(10);
+    while (state.box_shown.exchange(true)) posix_sleep_ms(10);
     state.box_answer.store(no_answer);
     // Returns once the dialog is up; caption and text stay valid while this thread waits.
     page_show_box(caption, text, kind_code);
     int32_t answer = no_answer;
-    while ((answer = state.box_answer.load()) == no_answer) page_sleep_ms(10);
+    while ((answer = state.box_answer.load()) == no_answer) posix_sleep_ms(10);
     state.box_shown.store(false);
     return answer_from_page(answer);
 }
@@ -124,11 +105,11 @@ KeyStates page_key_states() {
     std::fflush(nullptr);
     page_case_over(status);
     if (emscripten_is_main_runtime_thread()) emscripten_exit_with_live_runtime();
-    for (;;) page_sleep_ms(1000);
+    for (;;) posix_sleep_ms(1000);
 }
 
 constexpr PlatformSeams page_seams{
-    page_monotonic_ms,    page_wall_seconds, page_local_time, page_sleep_ms,
+    page_monotonic_ms,    posix_wall_seconds, posix_local_time, posix_sleep_ms,
     page_wait_for_change, page_message_box,  page_key_states, page_exit_process,
 };
 
@@ -153,24 +134,8 @@ void install_fpe_handler(void (*)(int)) {}
 // The program has no file of its own in the page.
 std::string executable_path() { return {}; }
 
-bool current_directory(std::string& directory) {
-    std::array<char, 4096> buffer{};
-    if (getcwd(buffer.data(), buffer.size()) == nullptr) return false;
-    directory = buffer.data();
-    return true;
-}
-
-bool change_directory(const std::string& directory) { return chdir(directory.c_str()) == 0; }
-
 // WebAssembly's long double is wider than extended precision already.
 void use_extended_precision() {}
-
-std::string directory_of(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return {};
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
 
 }  // namespace platform
 

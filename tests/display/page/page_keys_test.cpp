@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/display/page/page_keys.h"
+#include "runtime/input/key_intake.h"
 
 namespace {
 
@@ -109,6 +110,36 @@ TEST(PageKeys, TheBrowserKeepsItsOwnKeysAndChords) {
         EXPECT_EQ(browser_keeps_key(c.key, c.held), c.kept)
             << "key \"" << c.key << "\" shift " << c.held.shift << " ctrl " << c.held.ctrl
             << " alt " << c.held.alt << " meta " << c.held.meta;
+    }
+}
+
+// Ctrl+. leaves the game's screen. The key must stay one the game has no use for: if it reached
+// the keystroke buffer it would dismiss every "press any key" screen, and the command prompt
+// edits only letters, Space, Backspace and Enter.
+TEST(PageKeys, TheWayOutOfTheScreenIsAKeyTheGameHasNoUseFor) {
+    struct WayOutCase {
+        const char* key;
+        const char* code;
+        PageModifiers held;
+        bool leaves;
+    };
+    const WayOutCase cases[] = {
+        {".", "Period", ctrl, true},
+        {".", "Comma", ctrl_shift, true},  // layouts where the full stop needs Shift
+        {".", "Period", none, false},       // typed into a command
+        {".", "Period", {false, true, true, false}, false},
+        {".", "Period", {false, true, false, true}, false},
+        {",", "Comma", ctrl, false},
+        {"Escape", "Escape", none, false},  // dismisses a waiting screen
+        {"Tab", "Tab", none, false},
+    };
+    for (const WayOutCase& c : cases) {
+        EXPECT_EQ(leaves_game_screen(c.key, c.held), c.leaves) << c.key << " ctrl " << c.held.ctrl;
+        if (!c.leaves) continue;
+        const int32_t code = key_code_from_page(c.key, c.code, c.held);
+        EXPECT_EQ(code, '.');
+        EXPECT_FALSE(keystroke_for(code, Modifiers{c.held.shift, c.held.ctrl, c.held.alt}).present)
+            << c.key << " shift " << c.held.shift;
     }
 }
 

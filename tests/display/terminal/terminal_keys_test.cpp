@@ -117,6 +117,91 @@ TEST(TerminalKeys, EscapeAloneAndInSequences) {
     for (const Case& c : cases) check(c);
 }
 
+// Single-shift keys with a modifier, in both forms terminals send it; the final byte never
+// types itself.
+TEST(TerminalKeys, SingleShiftSequencesWithModifiers) {
+    const auto cases = std::to_array<Case>({
+        {"Ctrl+F1, modifier alone", "\x1bO5P", false, "+Ctrl +0x3B00 -0x3B00 -Ctrl", 4},
+        {"Ctrl+F1, after a 1", "\x1bO1;5P", false, "+Ctrl +0x3B00 -0x3B00 -Ctrl", 6},
+        {"Shift+F4", "\x1bO2S", false, "+Shift +0x3E00 -0x3E00 -Shift", 4},
+        {"Alt+Up", "\x1bO3A", false, "+Alt +0x4800 -0x4800 -Alt", 4},
+        {"an unknown final byte is dropped", "\x1bO5zq", false, "+'q' -'q'", 5},
+        {"a modifier still arriving", "\x1bO1;", false, "", 0},
+        {"broken by a control byte", "\x1bO5\r", false, "+27 -27 +'O' -'O' +'5' -'5' +13 -13", 4},
+    });
+    for (const Case& c : cases) check(c);
+}
+
+// Strings a terminal sends of its own accord. `inside` is the state carried in from the previous
+// read and out to the next.
+TEST(TerminalKeys, TerminalStringsTypeNothing) {
+    struct StringCase {
+        const char* what;
+        std::string bytes;
+        bool inside_before;
+        bool waited;
+        const char* events;
+        size_t consumed;
+        bool inside_after;
+    };
+    const auto cases = std::to_array<StringCase>({
+        {"a colour reply ended by BEL", "\x1b]11;rgb:ffff/ffff/ffff\ax", false, false,
+         "+'x' -'x'", 25, false},
+        {"a colour reply ended by ST", "\x1b]11;rgb:0000/0000/0000\x1b\\x", false, false,
+         "+'x' -'x'", 26, false},
+        {"DCS", "\x1bP1$r0m\x1b\\a", false, false, "+'a' -'a'", 10, false},
+        {"APC", "\x1b_Gi=1;OK\x1b\\a", false, false, "+'a' -'a'", 12, false},
+        {"PM", "\x1b^note\a", false, false, "", 7, false},
+        {"SOS", "\x1bXnote\a", false, false, "", 7, false},
+        {"UTF-8 inside", "\x1b]2;caf\xC3\xA9\a", false, false, "", 10, false},
+        {"first part of a reply", "\x1b]11;rgb:ff", false, false, "", 11, true},
+        {"first part, even after the wait", "\x1b]11;rgb:ff", false, true, "", 11, true},
+        {"the middle of a reply", "ff/ffff", true, false, "", 7, true},
+        {"the rest of a reply", "ff/ffff\ax", true, false, "+'x' -'x'", 9, false},
+        {"an Escape at the end may begin ST", "ffff\x1b", true, false, "", 4, true},
+        {"with the backslash after it, it ends", "\x1b\\x", true, false, "+'x' -'x'", 3,
+         false},
+        {"an Escape that is not ST ends it", "ff\x1b[A", true, false, "+0x4800 -0x4800", 5,
+         false},
+        {"an Escape at the end after the wait", "ff\x1b", true, true, "+27 -27", 3, false},
+        {"Enter ends it and is Enter", "abc\rd", true, false, "+13 -13 +'d' -'d'", 5, false},
+        {"Ctrl+C ends it and breaks", "abc\x03", true, false, "+Break -Break", 4, false},
+        {"Backspace ends it", "abc\x7f", true, false, "+8 -8", 4, false},
+        {"an introducer alone waits", "\x1b]", false, false, "", 0, false},
+        {"an introducer alone after the wait is Alt", "\x1b]", false, true,
+         "+Alt +']' -']' -Alt", 2, false},
+        {"Alt+Shift+P after the wait", "\x1bP", false, true, "+Alt +'P' -'P' -Alt", 2, false},
+    });
+    for (const StringCase& c : cases) {
+        const TerminalKeys keys = decode_terminal_keys(c.bytes, c.waited, c.inside_before);
+        EXPECT_EQ(events_text(keys), c.events) << c.what;
+        EXPECT_EQ(keys.consumed, c.consumed) << c.what;
+        EXPECT_EQ(keys.inside_string, c.inside_after) << c.what;
+    }
+}
+
+// However a long reply is split into reads, decoding it read by read as the terminal loop does
+// types nothing of it and holds none of it back.
+TEST(TerminalKeys, LongStringSplitAcrossReadsTypesNothing) {
+    const std::string reply = "\x1bP" + std::string(100'000, 'A') + "\x1b\\";
+    const std::string bytes = reply + "go";
+    for (const size_t read_size : {1, 2, 7, 4096}) {
+        std::string pending;
+        bool inside = false;
+        TerminalKeys typed;
+        for (size_t at = 0; at < bytes.size(); at += read_size) {
+            pending += bytes.substr(at, read_size);
+            const TerminalKeys keys = decode_terminal_keys(pending, false, inside);
+            typed.events.insert(typed.events.end(), keys.events.begin(), keys.events.end());
+            pending.erase(0, keys.consumed);
+            inside = keys.inside_string;
+            ASSERT_LE(pending.size(), 2u) << "read size " << read_size;
+        }
+        EXPECT_EQ(events_text(typed), "+'g' -'g' +'o' -'o'") << "read size " << read_size;
+        EXPECT_FALSE(inside);
+    }
+}
+
 TEST(TerminalKeys, CtrlZStopsDecodingRightAfterIt) {
     const TerminalKeys keys = decode_terminal_keys("ab\x1az", false);
     EXPECT_EQ(events_text(keys), "+'a' -'a' +'b' -'b'");

@@ -1,6 +1,6 @@
 // The terminal loop's pace: how long it may wait for input before its next look at the frames.
 // Expected waits by hand from the picture interval (33 ms, about 30 pictures a second) and the
-// escape wait (escape_wait_ms after the last byte).
+// escape wait (escape_wait_ms after the last byte). Then which terminals can show the page.
 #include "runtime/display/terminal/terminal_play.h"
 
 #include <array>
@@ -37,6 +37,24 @@ TEST(TerminalPlay, ReadWaitsUntilTheNextPictureOrTheEndOfTheEscapeWait) {
                                         c.escape_pending, c.last_byte_ms),
                   c.wait_ms)
             << c.what;
+    }
+}
+
+TEST(TerminalPlay, OnlyATerminalThatPlacesTheCursorShowsThePage) {
+    struct Case {
+        const char* term;
+        bool shows;
+    };
+    const auto cases = std::to_array<Case>({
+        {"xterm-256color", true},
+        {"linux", true},
+        {"vt100", true},
+        {"dumb", false},
+        {"", false},
+        {nullptr, false},
+    });
+    for (const Case& c : cases) {
+        EXPECT_EQ(terminal_can_show_page(c.term), c.shows) << (c.term ? c.term : "unset");
     }
 }
 

@@ -53,6 +53,10 @@ struct TerminalModel {
                 colours = "default";
                 continue;
             }
+            if (n == 7) {  // reverse video: the terminal's own colours swapped
+                colours = "reverse";
+                continue;
+            }
             if ((n == 38 || n == 48) && i + 4 < p.size() && p[i + 1] == 2) {
                 const std::string rgb = "rgb(" + std::to_string(p[i + 2]) + "," +
                                         std::to_string(p[i + 3]) + "," + std::to_string(p[i + 4]) +
@@ -141,6 +145,7 @@ struct TerminalModel {
 
 // What the model should show for a look in a colour depth.
 std::string expected_colours(const CellLook& look, ColourDepth depth) {
+    if (depth == ColourDepth::no_colour) return look.background != 0 ? "reverse" : "default";
     if (depth == ColourDepth::exact_24_bit) {
         const auto rgb = [](uint32_t value) {
             return "rgb(" + std::to_string((value >> 16) & 0xFF) + "," +
@@ -251,6 +256,71 @@ TEST(TerminalColours, DepthFollowsTheAnnouncement) {
     EXPECT_EQ(colour_depth_announced(nullptr), ColourDepth::standard_16);
     EXPECT_EQ(colour_depth_announced(""), ColourDepth::standard_16);
     EXPECT_EQ(colour_depth_announced("yes"), ColourDepth::standard_16);
+    // NO_COLOR set to anything but "" wins over any announcement.
+    EXPECT_EQ(colour_depth_announced("truecolor", "1"), ColourDepth::no_colour);
+    EXPECT_EQ(colour_depth_announced(nullptr, "0"), ColourDepth::no_colour);
+    EXPECT_EQ(colour_depth_announced("truecolor", ""), ColourDepth::exact_24_bit);
+}
+
+// Without colour the page is read in the terminal's own colours: what it sets apart by its
+// background is reversed, whatever the page's own background; text in its background's colour
+// (nothing to read in the window) is blank.
+TEST(TerminalColours, WithoutColourOnlyWhatIsSetApartIsReversed) {
+    struct Case {
+        const char* what;
+        uint8_t page_attribute;
+        uint8_t cell_attribute;
+        int32_t blink_phase;
+        char shown;
+        bool reversed;
+    };
+    const auto cases = std::to_array<Case>({
+        {"the game's grey on black", 0x08, 0x08, 0, 'X', false},
+        {"a blue bar on a black page", 0x08, 0x1F, 0, 'X', true},
+        {"the yellow-on-blue ending page", 0x1E, 0x1E, 0, 'X', false},
+        {"a black cell on the blue page", 0x1E, 0x0E, 0, 'X', true},
+        {"text in its background's colour", 0x08, 0x00, 0, ' ', false},
+        {"a blinking cell, shown", 0x08, 0x8F, 0, 'X', false},
+        {"a blinking cell, hidden", 0x08, 0x8F, 1, ' ', false},
+    });
+    for (const Case& c : cases) {
+        TerminalPicture picture = picture_of({"abc", "def"}, c.page_attribute);
+        set_cell(picture, 1, 1, 'X', c.cell_attribute, c.blink_phase);
+        const TerminalPicture plain = picture_without_colour(picture);
+        const CellLook& look = plain.looks[4];
+        EXPECT_EQ(look.character, static_cast<uint8_t>(c.shown)) << c.what;
+        const char* const expected = c.reversed ? "\x1b[0;7m" : "\x1b[0m";
+        EXPECT_EQ(colour_sequence(look, ColourDepth::no_colour), expected) << c.what;
+        EXPECT_EQ(plain.looks[0].character, 'a') << c.what;
+        EXPECT_EQ(colour_sequence(plain.looks[0], ColourDepth::no_colour), "\x1b[0m") << c.what;
+    }
+}
+
+TEST(TerminalSize, AnUnknownSizeIsAssumed) {
+    struct Case {
+        const char* what;
+        platform::TerminalSize reported;
+        const char* lines;
+        const char* columns;
+        platform::TerminalSize used;
+    };
+    const auto cases = std::to_array<Case>({
+        {"a known size stands", {100, 40}, "50", "132", {100, 40}},
+        {"0x0 is the page's size", {0, 0}, nullptr, nullptr, {80, 25}},
+        {"0x0 with LINES and COLUMNS", {0, 0}, "50", "132", {132, 50}},
+        {"one dimension unknown", {120, 0}, "30", nullptr, {120, 30}},
+        {"LINES not a number", {0, 0}, "fifty", "90", {90, 25}},
+        {"COLUMNS with a tail", {0, 0}, "30", "90x", {80, 30}},
+        {"zero and negative", {0, 0}, "0", "-80", {80, 25}},
+        {"empty", {0, 0}, "", "", {80, 25}},
+        {"out of range", {0, 0}, "10000", "99999999999", {80, 25}},
+    });
+    for (const Case& c : cases) {
+        const platform::TerminalSize used =
+            usable_terminal_size(c.reported, assumed_terminal_size(c.lines, c.columns));
+        EXPECT_EQ(used.columns, c.used.columns) << c.what;
+        EXPECT_EQ(used.rows, c.used.rows) << c.what;
+    }
 }
 
 // Colours from the 16-colour table of the text screen; the standard terminal colours count red
@@ -415,10 +485,12 @@ TEST_F(TerminalOutput, ResizedOrUnknownScreenIsDrawnInFull) {
     EXPECT_TRUE(model_shows(resumed, picture, ColourDepth::standard_16));
 }
 
-// Many random changes, in both colour depths, on a picture as wide as the terminal (the last
-// column writes without wrapping): the model always ends up showing the picture.
+// Many random changes, in every colour depth, on a picture as wide as the terminal (the last
+// column writes without wrapping): the model always ends up showing the picture (without colour,
+// as picture_without_colour makes it, and never a colour).
 TEST(TerminalOutputRandom, ModelAlwaysShowsThePicture) {
-    for (const ColourDepth depth : {ColourDepth::standard_16, ColourDepth::exact_24_bit}) {
+    for (const ColourDepth depth :
+         {ColourDepth::standard_16, ColourDepth::exact_24_bit, ColourDepth::no_colour}) {
         std::mt19937 random(15);
         TerminalShown shown;
         TerminalModel model{12, 5};
@@ -438,7 +510,9 @@ TEST(TerminalOutputRandom, ModelAlwaysShowsThePicture) {
                                                 random() % 2 == 0 ? 1 : 3};
             }
             model.feed(terminal_output(shown, picture, {12, 5}, depth));
-            ASSERT_TRUE(model_shows(model, picture, depth)) << "round " << round;
+            const bool plain = depth == ColourDepth::no_colour;
+            const TerminalPicture shown_as = plain ? picture_without_colour(picture) : picture;
+            ASSERT_TRUE(model_shows(model, shown_as, depth)) << "round " << round;
         }
     }
 }

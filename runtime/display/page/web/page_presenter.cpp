@@ -2,17 +2,21 @@
 // thread plays the window thread. Start-up's steps 17-20 become "tell the page the runtime is
 // ready and give control back to the browser"; from then on the page (web/page.js) calls in:
 //
-//   a loop of the page, about 60 times a second:  page_take_frame
+//   the page's wake, posted by the builder's thread once a frame is ready (at most one
+//   outstanding), and after each key the page sends:  page_take_frame
 //       take_presentation: a new picture that differs from the one shown, and no pause holding
 //       it back -> the changed pixel rows in canvas byte order and the frame's rows as text,
 //       then the page asks for one animation frame and draws; nothing otherwise
 //   keyboard events on the canvas:  page_key_code, page_key_down, page_key_up,
-//       page_browser_keeps_key -> the key intake, as the window delivers keys
+//       page_browser_keeps_key -> the key intake, as the window delivers keys;
+//       page_leaves_game_screen -> the page moves the focus to its buttons
 //   Alt+Enter (from the key intake):  page_toggle_fullscreen, the page's full-screen switch
 //
-// Everything here runs on the browser's thread.
+// Everything here runs on the browser's thread, except notice_frame_ready on the builder's.
 #include <emscripten/emscripten.h>
+#include <emscripten/threading.h>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -73,6 +77,23 @@ void take_in_rows(PagePicture& picture, const FrameText& text) {
     text_of_cells(text.cells.get(), picture.rows.size(), picture.rows.data());
 }
 
+// THREADING: set by the builder's thread when it posts a wake, cleared on the browser's thread
+// when the wake arrives, before the page takes the frame: a frame completed after the take posts
+// again, so none is left waiting, and a run of frames posts once.
+std::atomic<bool> wake_posted{false};
+
+void wake_page() {
+    wake_posted.store(false);
+    EM_ASM({ Module['page'].wake(); });
+}
+
+// The builder's notice after each pass: only a pass that left a frame to show wakes the page.
+void notice_frame_ready() {
+    if (new_frame_ready() && !wake_posted.exchange(true)) {
+        emscripten_async_run_in_main_runtime_thread(EM_FUNC_SIG_V, wake_page);
+    }
+}
+
 PageModifiers modifiers_from_page(int flags) {
     return PageModifiers{(flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0, (flags & 8) != 0};
 }
@@ -83,6 +104,8 @@ void open_page_and_run() {
     runtime_signals().window_created.store(1);
     // Alt+Enter, recognised by the key intake, switches the page's full screen.
     set_key_intake_hooks(KeyIntakeHooks{page_toggle_fullscreen});
+    // Frames built from here on wake the page; the page takes any built before when it opens.
+    set_frame_notice(notice_frame_ready);
     page_open();
     // The browser's event loop is the window system's: control goes back to it for good, with the
     // runtime and its threads alive.
@@ -117,6 +140,10 @@ EMSCRIPTEN_KEEPALIVE int page_key_code(const char* key, const char* code, int fl
 
 EMSCRIPTEN_KEEPALIVE int page_browser_keeps_key(const char* key, int flags) {
     return browser_keeps_key(key, modifiers_from_page(flags)) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int page_leaves_game_screen(const char* key, int flags) {
+    return leaves_game_screen(key, modifiers_from_page(flags)) ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void page_key_down(int key_code) { handle_key_down(key_code); }
