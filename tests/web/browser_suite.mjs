@@ -362,11 +362,12 @@ function checkTextRows(seen) {
 
 // --- WebKit: MiniBrowser through WebKitWebDriver (classic WebDriver over HTTP) ----------------
 
-// Puppeteer's key names as WebDriver's key values; any other name is the character it types.
+// Puppeteer's key names as WebDriver's key values; KeyA to KeyZ type their letter, and any other
+// name is the character it types.
 const webDriverKeys = {
   Enter: '\uE007', Backspace: '\uE003', Escape: '\uE00C', Tab: '\uE004', Pause: '\uE00B',
   Shift: '\uE008', Control: '\uE009', Alt: '\uE00A', ArrowLeft: '\uE012', ArrowUp: '\uE013',
-  F1: '\uE031', Period: '.', KeyX: 'x',
+  F1: '\uE031', Period: '.',
 };
 
 // The little of puppeteer's page that the plays below use, over WebDriver's commands.
@@ -375,7 +376,9 @@ class WebDriverPage {
     this.base = base;
     this.session = session;
     // Keys held with `down` stay held across commands until `up` (the session keeps them).
-    const action = (type, key) => ({ type, value: webDriverKeys[key] ?? key });
+    const action = (type, key) => ({
+      type, value: webDriverKeys[key] ?? (/^Key[A-Z]$/.test(key) ? key[3].toLowerCase() : key),
+    });
     this.keyboard = {
       press: (key) => this.keys([action('keyDown', key), action('keyUp', key)]),
       type: (text) => this.keys([...text].flatMap((key) => [action('keyDown', key), action('keyUp', key)])),
@@ -418,6 +421,14 @@ class WebDriverPage {
 
   keys(actions) {
     return this.command('POST', '/actions', { actions: [{ type: 'key', id: 'keys', actions }] });
+  }
+
+  async waitForSelector(selector, { timeout = defaultWait } = {}) {
+    const end = Date.now() + timeout;
+    while (!(await this.$eval(selector, (element) => element !== null))) {
+      if (Date.now() > end) throw new Error(`waited ${timeout} ms for ${selector}`);
+      await sleep(50);
+    }
   }
 
   screenshot() { return Promise.resolve(); }
@@ -658,7 +669,7 @@ test('briefing, first turn and help screen as the desktop window shows them; LOO
   }
 });
 
-// The key cases, played in every engine by the loop after them.
+// The key cases, played in every engine by the loop after the error boxes' case.
 async function browserKeysGoToTheGame(engine) {
   const page = await engine.open('/game/');
   try {
@@ -750,16 +761,6 @@ async function wayOutOfTheCanvas(engine) {
   }
 }
 
-// Each engine's own key events, from the same keys pressed.
-for (const engine of engines) {
-  test(`keys the browser would take go to the game; Alt+Enter switches full screen; Break ends (${engine.name})`,
-       () => browserKeysGoToTheGame(engine));
-  test(`Pause holds the picture until the next key, which only resumes (${engine.name})`,
-       () => pauseHoldsThePicture(engine));
-  test(`Ctrl+. leaves the canvas for the buttons without a key for the game; Shift+Tab comes back (${engine.name})`,
-       () => wayOutOfTheCanvas(engine));
-}
-
 async function boxShown(page) {
   await page.waitForSelector('#box[open]', { timeout: defaultWait });
   return page.evaluate(() => ({
@@ -775,8 +776,8 @@ async function overText(page) {
   return page.$eval('#over-text', (element) => element.textContent);
 }
 
-test('a forced runtime error shows its dialog: Yes goes on into the game, No ends the case', async () => {
-  let page = await openGame('/faults/?fault=error:5');
+async function runtimeErrorBoxes(engine) {
+  let page = await engine.open('/faults/?fault=error:5');
   try {
     const box = await boxShown(page);
     assert.equal(box.caption, 'Unhandled Error #5');
@@ -790,7 +791,7 @@ test('a forced runtime error shows its dialog: Yes goes on into the game, No end
     await page.close();
   }
 
-  page = await openGame('/faults/?fault=error:5');
+  page = await engine.open('/faults/?fault=error:5');
   try {
     await boxShown(page);
     await page.keyboard.press('KeyN');  // the key answers as on the desktop's box
@@ -799,7 +800,7 @@ test('a forced runtime error shows its dialog: Yes goes on into the game, No end
     await page.close();
   }
 
-  page = await openGame('/faults/?fault=critical:512');
+  page = await engine.open('/faults/?fault=critical:512');
   try {
     const box = await boxShown(page);
     assert.deepEqual([box.caption, box.text, box.buttons], ['Critical Error #12', 'Out of memory', ['OK']]);
@@ -808,7 +809,19 @@ test('a forced runtime error shows its dialog: Yes goes on into the game, No end
   } finally {
     await page.close();
   }
-});
+}
+
+// Each engine's own key events and dialogs, from the same keys pressed.
+for (const engine of engines) {
+  test(`keys the browser would take go to the game; Alt+Enter switches full screen; Break ends (${engine.name})`,
+       () => browserKeysGoToTheGame(engine));
+  test(`Pause holds the picture until the next key, which only resumes (${engine.name})`,
+       () => pauseHoldsThePicture(engine));
+  test(`Ctrl+. leaves the canvas for the buttons without a key for the game; Shift+Tab comes back (${engine.name})`,
+       () => wayOutOfTheCanvas(engine));
+  test(`a forced runtime error shows its dialog: Yes goes on into the game, No ends the case (${engine.name})`,
+       () => runtimeErrorBoxes(engine));
+}
 
 // The whole case as a player plays it: the opening and the first turn held to the desktop
 // window's pictures, every location, a conversation, the win, the closing prompt, the end of the
@@ -870,7 +883,7 @@ test('every location, a conversation, the win, the closing prompt and the end of
   }
 });
 
-// --- Touch screens, held keys, the keyboard alone, leaving the page ---------------------------
+// --- Touch screens, held keys, leaving the page (Chromium's own protocol) ------------------
 
 // A phone's on-screen keyboard, as Chromium's protocol gives it: text inserted and composed
 // without any key event, and a Backspace that is only an input event (deleteContentBackward).
