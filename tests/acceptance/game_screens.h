@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/acceptance/window_driver.h"
+#include "tests/acceptance/screen_reader.h"
 
 namespace acceptance {
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/acceptance/screen_reader.h"
 #include "tests/acceptance/window_driver.h"
 
 namespace terminal_suite {
