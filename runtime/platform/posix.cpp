@@ -13,7 +13,14 @@
 
 namespace platform {
 
-int64_t posix_wall_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
+// Both wall-clock readings come from the one clock: time() reads a coarser copy of it that can
+// lag a few milliseconds behind, so near a second's boundary it could name the second before a
+// millisecond reading taken just earlier.
+int64_t posix_wall_seconds() {
+    timespec now{};
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0) return -1;
+    return static_cast<int64_t>(now.tv_sec);
+}
 
 int64_t posix_wall_ms() {
     timespec now{};
