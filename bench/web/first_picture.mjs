@@ -6,27 +6,17 @@
 //   node first_picture.mjs RESULT.json [LOADS]   (WEB_PAGE_FOLDER, WEB_NODE_MODULES as for
 //   page_cost.mjs)
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
+
+import { serveFolder } from './static_server.mjs';
 
 const folder = process.env.WEB_PAGE_FOLDER;
 const puppeteer = createRequire(path.resolve(process.env.WEB_NODE_MODULES, 'bench.js'))('puppeteer-core');
 const loads = Number(process.argv[3] || 5);
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
-                '.wasm': 'application/wasm' };
-const server = http.createServer((request, response) => {
-  const name = new URL(request.url, 'http://127.0.0.1').pathname.slice(1) || 'index.html';
-  fs.readFile(path.join(folder, path.basename(name)), (error, data) => {
-    if (error) return response.writeHead(404).end();
-    return response.writeHead(200, { 'Content-Type': types[path.extname(name)] || 'application/octet-stream',
-                                     'Content-Length': data.length }).end(data);
-  });
-});
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-const address = `http://127.0.0.1:${server.address().port}/`;
+const { server, address } = await serveFolder(folder);
 
 const browser = await puppeteer.launch({
   executablePath: '/usr/bin/chromium',
@@ -43,6 +33,8 @@ async function firstPicture(page) {
 }
 
 const page = await browser.newPage();
+// A reload in the middle of a case asks first; the player here says to leave.
+page.on('dialog', (dialog) => dialog.accept());
 await page.goto(address);
 const firstVisitMs = await firstPicture(page);
 const times = [];

@@ -20,11 +20,12 @@
 //   WEB_DESKTOP_GAME and DISPLAY, and names the X server's process in WEB_X_SERVER_PID)
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { createRequire } from 'node:module';
+
+import { serveFolder } from './static_server.mjs';
 
 const folder = process.env.WEB_PAGE_FOLDER;
 const puppeteer = createRequire(path.resolve(process.env.WEB_NODE_MODULES, 'bench.js'))('puppeteer-core');
@@ -34,18 +35,7 @@ const besideWindows = 3;
 const besideMs = 5000;
 const hiddenMs = 5000;
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
-                '.wasm': 'application/wasm' };
-const server = http.createServer((request, response) => {
-  const name = new URL(request.url, 'http://127.0.0.1').pathname.slice(1) || 'index.html';
-  fs.readFile(path.join(folder, path.basename(name)), (error, data) => {
-    if (error) return response.writeHead(404).end();
-    return response.writeHead(200, { 'Content-Type': types[path.extname(name)] || 'application/octet-stream',
-                                     'Content-Length': data.length }).end(data);
-  });
-});
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-const address = `http://127.0.0.1:${server.address().port}/`;
+const { server, address } = await serveFolder(folder);
 
 const pageFiles = ['index.html', 'page.css', 'page.js', 'isolation_worker.js'];
 const paths = {

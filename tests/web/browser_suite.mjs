@@ -362,16 +362,28 @@ function checkTextRows(seen) {
 
 // --- WebKit: MiniBrowser through WebKitWebDriver (classic WebDriver over HTTP) ----------------
 
-const webDriverKeys = { Enter: '\uE007', Backspace: '\uE003', Escape: '\uE00C', Tab: '\uE004' };
+// Puppeteer's key names as WebDriver's key values; KeyA to KeyZ type their letter, and any other
+// name is the character it types.
+const webDriverKeys = {
+  Enter: '\uE007', Backspace: '\uE003', Escape: '\uE00C', Tab: '\uE004', Pause: '\uE00B',
+  Shift: '\uE008', Control: '\uE009', Alt: '\uE00A', ArrowLeft: '\uE012', ArrowUp: '\uE013',
+  F1: '\uE031', Period: '.',
+};
 
 // The little of puppeteer's page that the plays below use, over WebDriver's commands.
 class WebDriverPage {
   constructor(base, session) {
     this.base = base;
     this.session = session;
+    // Keys held with `down` stay held across commands until `up` (the session keeps them).
+    const action = (type, key) => ({
+      type, value: webDriverKeys[key] ?? (/^Key[A-Z]$/.test(key) ? key[3].toLowerCase() : key),
+    });
     this.keyboard = {
-      press: (key) => this.keys([key]),
-      type: (text) => this.keys([...text]),
+      press: (key) => this.keys([action('keyDown', key), action('keyUp', key)]),
+      type: (text) => this.keys([...text].flatMap((key) => [action('keyDown', key), action('keyUp', key)])),
+      down: (key) => this.keys([action('keyDown', key)]),
+      up: (key) => this.keys([action('keyUp', key)]),
     };
   }
 
@@ -407,17 +419,22 @@ class WebDriverPage {
     }
   }
 
-  keys(sequence) {
-    const actions = sequence.flatMap((key) => {
-      const value = webDriverKeys[key] ?? key;
-      return [{ type: 'keyDown', value }, { type: 'keyUp', value }];
-    });
+  keys(actions) {
     return this.command('POST', '/actions', { actions: [{ type: 'key', id: 'keys', actions }] });
+  }
+
+  async waitForSelector(selector, { timeout = defaultWait } = {}) {
+    const end = Date.now() + timeout;
+    while (!(await this.$eval(selector, (element) => element !== null))) {
+      if (Date.now() > end) throw new Error(`waited ${timeout} ms for ${selector}`);
+      await sleep(50);
+    }
   }
 
   screenshot() { return Promise.resolve(); }
 
-  close() { return Promise.resolve(); }
+  // The session's one window stays for the next game; a key a failed step left held is released.
+  close() { return this.command('DELETE', '/actions'); }
 }
 
 function freePort() {
@@ -465,7 +482,9 @@ async function launchWebKit() {
     const response = await fetch(`${base}/session`, {
       method: 'POST', headers: { 'Content-Type': 'application/json' },
       body: JSON.stringify({ capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': {
-        binary: setting('MINIBROWSER'), args: ['--automation'] } } } }),
+        binary: setting('MINIBROWSER'), args: ['--automation'] },
+      // The next game loads over a case in progress: the leave-page question is answered Leave.
+      unhandledPromptBehavior: 'accept' } } }),
     });
     const { value } = await response.json();
     if (!response.ok) throw new Error(`WebKitWebDriver gave no session: ${value?.message}`);
@@ -526,8 +545,22 @@ before(async () => {
   });
 });
 
+// Firefox and WebKit are launched once, when a test first needs them, for all their tests.
+let firefox = null;
+let webkit = null;
+const firefoxBrowser = () => {
+  firefox ??= puppeteer.launch({ browser: 'firefox', executablePath: setting('FIREFOX'), headless: true });
+  return firefox;
+};
+const webkitSession = () => {
+  webkit ??= launchWebKit();
+  return webkit;
+};
+
 after(async () => {
   await browser?.close();
+  await (await firefox?.catch(() => null))?.close();
+  await (await webkit?.catch(() => null))?.close();
   server?.close();
 });
 
@@ -548,11 +581,42 @@ async function openGame(address, { viewport = { width: 1024, height: 768 }, prog
     await page.evaluateOnNewDocument(() => { delete window.SharedArrayBuffer; });
   }
   await page.goto(`${origin}${address}`);
-  await page.waitForFunction(runtimeStarted, { timeout: 2 * defaultWait });
+  await waitForStart(page, 2 * defaultWait);
   assert.equal(await page.evaluate(() => window.tarrowgatePage.stats.program), program);
   page.problems = problems;
   return page;
 }
+
+// Asked from here rather than waited for in the page: the first visit reloads, and over WebDriver
+// BiDi a wait inside the page can fail with the page it ran in.
+async function waitForStart(page, timeout) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    try {
+      if (await page.evaluate(runtimeStarted)) return;
+    } catch (error) {
+      if (Date.now() > end) throw error;
+    }
+    if (Date.now() > end) throw new Error(`the runtime did not start within ${timeout} ms`);
+    await sleep(50);
+  }
+}
+
+// The game in WebKit's one window, which loads the single-thread build (no shared memory there).
+async function openWebKitGame(address) {
+  const { page } = await webkitSession();
+  await page.goto(`${origin}${address}`);
+  await waitForStart(page, 3 * defaultWait);
+  assert.equal(await page.evaluate(() => window.tarrowgatePage.stats.program), 'single');
+  return page;
+}
+
+// Each engine's fresh game page.
+const engines = [
+  { name: 'Chromium', open: (address) => openGame(address) },
+  { name: 'Firefox', open: async (address) => openGame(address, { context: await firefoxBrowser() }) },
+  { name: 'WebKit', open: openWebKitGame },
+];
 
 async function saveShot(page, name) {
   await page.screenshot({ path: path.join(artifactFolder, name) }).catch(() => {});
@@ -605,8 +669,9 @@ test('briefing, first turn and help screen as the desktop window shows them; LOO
   }
 });
 
-test('keys the browser would take go to the game; Alt+Enter switches full screen; Break ends', async () => {
-  const page = await openGame('/game/');
+// The key cases, played in every engine by the loop after the error boxes' case.
+async function browserKeysGoToTheGame(engine) {
+  const page = await engine.open('/game/');
   try {
     await throughTheOpening(page);
     await waitFor(page, 'the first turn', atTurn(1));
@@ -617,7 +682,8 @@ test('keys the browser would take go to the game; Alt+Enter switches full screen
       });
     });
     await page.keyboard.type('lo');
-    for (const key of ['Backspace', 'Tab', 'F1', 'ArrowUp', 'ArrowLeft', 'Slash', 'Quote']) {
+    // '/' and ' start a quick find in Firefox.
+    for (const key of ['Backspace', 'Tab', 'F1', 'ArrowUp', 'ArrowLeft', '/', "'"]) {
       await page.keyboard.press(key);
     }
     await page.keyboard.type('ok');
@@ -645,10 +711,10 @@ test('keys the browser would take go to the game; Alt+Enter switches full screen
   } finally {
     await page.close();
   }
-});
+}
 
-test('Pause holds the picture until the next key, which only resumes', async () => {
-  const page = await openGame('/game/');
+async function pauseHoldsThePicture(engine) {
+  const page = await engine.open('/game/');
   try {
     await throughTheOpening(page);
     await waitFor(page, 'the first turn', atTurn(1));
@@ -669,7 +735,31 @@ test('Pause holds the picture until the next key, which only resumes', async () 
   } finally {
     await page.close();
   }
-});
+}
+
+async function wayOutOfTheCanvas(engine) {
+  const page = await engine.open('/game/');
+  try {
+    await waitFor(page, 'the briefing', (screen) => layoutIs(screen, briefingLayout));
+    assert.match(await page.$eval('#bar', (bar) => bar.innerText), /Ctrl\+\. .*leaves/);
+    await sleep(100);  // the waiting screen empties the keystroke buffer first (see dismiss)
+    await page.keyboard.down('Control');
+    await page.keyboard.press('Period');
+    await page.keyboard.up('Control');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'fullscreen');
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Shift');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+    // Had the game taken Ctrl+. as "any key", this Space would pass the blank screen too.
+    await page.keyboard.press(' ');
+    await waitFor(page, 'the blank second screen', (screen) => layoutIs(screen, []));
+    await sleep(1000);
+    assert.ok(layoutIs(decodeScreen((await look(page)).rgba), []), 'the blank screen was passed');
+  } finally {
+    await page.close();
+  }
+}
 
 async function boxShown(page) {
   await page.waitForSelector('#box[open]', { timeout: defaultWait });
@@ -686,8 +776,8 @@ async function overText(page) {
   return page.$eval('#over-text', (element) => element.textContent);
 }
 
-test('a forced runtime error shows its dialog: Yes goes on into the game, No ends the case', async () => {
-  let page = await openGame('/faults/?fault=error:5');
+async function runtimeErrorBoxes(engine) {
+  let page = await engine.open('/faults/?fault=error:5');
   try {
     const box = await boxShown(page);
     assert.equal(box.caption, 'Unhandled Error #5');
@@ -701,7 +791,7 @@ test('a forced runtime error shows its dialog: Yes goes on into the game, No end
     await page.close();
   }
 
-  page = await openGame('/faults/?fault=error:5');
+  page = await engine.open('/faults/?fault=error:5');
   try {
     await boxShown(page);
     await page.keyboard.press('KeyN');  // the key answers as on the desktop's box
@@ -710,7 +800,7 @@ test('a forced runtime error shows its dialog: Yes goes on into the game, No end
     await page.close();
   }
 
-  page = await openGame('/faults/?fault=critical:512');
+  page = await engine.open('/faults/?fault=critical:512');
   try {
     const box = await boxShown(page);
     assert.deepEqual([box.caption, box.text, box.buttons], ['Critical Error #12', 'Out of memory', ['OK']]);
@@ -719,7 +809,19 @@ test('a forced runtime error shows its dialog: Yes goes on into the game, No end
   } finally {
     await page.close();
   }
-});
+}
+
+// Each engine's own key events and dialogs, from the same keys pressed.
+for (const engine of engines) {
+  test(`keys the browser would take go to the game; Alt+Enter switches full screen; Break ends (${engine.name})`,
+       () => browserKeysGoToTheGame(engine));
+  test(`Pause holds the picture until the next key, which only resumes (${engine.name})`,
+       () => pauseHoldsThePicture(engine));
+  test(`Ctrl+. leaves the canvas for the buttons without a key for the game; Shift+Tab comes back (${engine.name})`,
+       () => wayOutOfTheCanvas(engine));
+  test(`a forced runtime error shows its dialog: Yes goes on into the game, No ends the case (${engine.name})`,
+       () => runtimeErrorBoxes(engine));
+}
 
 // The whole case as a player plays it: the opening and the first turn held to the desktop
 // window's pictures, every location, a conversation, the win, the closing prompt, the end of the
@@ -781,7 +883,7 @@ test('every location, a conversation, the win, the closing prompt and the end of
   }
 });
 
-// --- Touch screens, held keys, the keyboard alone, leaving the page ---------------------------
+// --- Touch screens, held keys, leaving the page (Chromium's own protocol) ------------------
 
 // A phone's on-screen keyboard, as Chromium's protocol gives it: text inserted and composed
 // without any key event, and a Backspace that is only an input event (deleteContentBackward).
@@ -893,30 +995,6 @@ test('a key held when the page loses the keyboard is released: Enter after Alt+T
   }
 });
 
-test('Ctrl+. leaves the canvas for the buttons without a key for the game; Shift+Tab comes back', async () => {
-  const page = await openGame('/game/');
-  try {
-    await waitFor(page, 'the briefing', (screen) => layoutIs(screen, briefingLayout));
-    assert.match(await page.$eval('#bar', (bar) => bar.innerText), /Ctrl\+\. .*leaves/);
-    await sleep(100);  // the waiting screen empties the keystroke buffer first (see dismiss)
-    await page.keyboard.down('Control');
-    await page.keyboard.press('Period');
-    await page.keyboard.up('Control');
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'fullscreen');
-    await page.keyboard.down('Shift');
-    await page.keyboard.press('Tab');
-    await page.keyboard.up('Shift');
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
-    // Had the game taken Ctrl+. as "any key", this Space would pass the blank screen too.
-    await page.keyboard.press('Space');
-    await waitFor(page, 'the blank second screen', (screen) => layoutIs(screen, []));
-    await sleep(1000);
-    assert.ok(layoutIs(decodeScreen((await look(page)).rgba), []), 'the blank screen was passed');
-  } finally {
-    await page.close();
-  }
-});
-
 test('leaving the page asks while a case is in progress, and not once it is over', async () => {
   const page = await openGame('/game/');
   const asked = [];
@@ -976,26 +1054,20 @@ test("without shared memory the program waits for a runtime error's box", async 
 });
 
 test('Firefox plays the whole case with threads', async () => {
-  const firefox = await puppeteer.launch({ browser: 'firefox', executablePath: setting('FIREFOX'),
-                                           headless: true });
+  const page = await openGame('/game/', { context: await firefoxBrowser() });
   try {
-    const page = await openGame('/game/', { context: firefox });
     await playWholeCase(page);
   } finally {
-    await firefox.close();
+    await page.close();
   }
 });
 
 test('WebKit plays the whole case with the single-thread build', async () => {
-  const webkit = await launchWebKit();
+  const page = await openWebKitGame('/game/');
   try {
-    const { page } = webkit;
-    await page.goto(`${origin}/game/`);
-    await page.waitForFunction(runtimeStarted, { timeout: 3 * defaultWait });
-    assert.equal(await page.evaluate(() => window.tarrowgatePage.stats.program), 'single');
     await playWholeCase(page);
   } finally {
-    await webkit.close();
+    await page.close();
   }
 });
 

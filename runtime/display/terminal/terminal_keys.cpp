@@ -193,6 +193,54 @@ size_t lone_escape(TerminalKeys& keys, bool waited) {
     return 1;
 }
 
+// What follows a sequence's introducer: up to two numbers separated by ';', then a final byte.
+struct SequenceTail {
+    enum class Kind { complete, incomplete, broken } kind = Kind::incomplete;
+    std::array<int32_t, 2> parameters{0, 0};
+    size_t separators = 0;  // the ';' seen
+    unsigned char final_byte = 0;
+    size_t length = 0;  // from the Escape, with the final byte
+};
+
+// Reads the tail that starts at bytes[start]. A control sequence may carry other parameter and
+// intermediate bytes, which no key sends here and which are passed over; any other byte that is
+// not a final one means the Escape stood alone (`broken`).
+SequenceTail read_sequence_tail(std::string_view bytes, size_t start, bool other_bytes_pass) {
+    SequenceTail tail;
+    for (size_t n = start; n < bytes.size(); ++n) {
+        const auto byte = static_cast<unsigned char>(bytes[n]);
+        if (byte >= '0' && byte <= '9') {
+            int32_t* number = tail.separators < tail.parameters.size()
+                                  ? &tail.parameters[tail.separators]
+                                  : nullptr;
+            if (number != nullptr && *number < 10000) *number = *number * 10 + (byte - '0');
+        } else if (byte == ';') {
+            ++tail.separators;
+        } else if (other_bytes_pass && byte >= 0x20 && byte <= 0x3F) {
+            // part of a sequence no key sends here
+        } else if (byte >= 0x40 && byte <= 0x7E) {
+            tail.kind = SequenceTail::Kind::complete;
+            tail.final_byte = byte;
+            tail.length = n + 1;
+            return tail;
+        } else {
+            tail.kind = SequenceTail::Kind::broken;
+            return tail;
+        }
+    }
+    return tail;
+}
+
+// A tail that did not end in a final byte: the Escape stands alone, now or once the wait for
+// the rest is over.
+size_t unfinished_sequence(TerminalKeys& keys, const SequenceTail& tail, bool waited) {
+    if (tail.kind == SequenceTail::Kind::broken) {
+        press_and_release(keys, 27, {});
+        return 1;
+    }
+    return lone_escape(keys, waited);
+}
+
 // "Escape [ ...": parameters, then a final byte. `bytes` starts at the Escape.
 size_t control_sequence(TerminalKeys& keys, std::string_view bytes, bool waited) {
     if (bytes.size() < 3) return lone_escape(keys, waited);
@@ -202,64 +250,30 @@ size_t control_sequence(TerminalKeys& keys, std::string_view bytes, bool waited)
         if (code != 0) press_and_release(keys, code, {});
         return 4;
     }
-    std::array<int32_t, 2> parameters{0, 0};
-    size_t parameter = 0;
-    for (size_t n = 2; n < bytes.size(); ++n) {
-        const auto byte = static_cast<unsigned char>(bytes[n]);
-        if (byte >= '0' && byte <= '9') {
-            if (parameter < parameters.size() && parameters[parameter] < 10000) {
-                parameters[parameter] = parameters[parameter] * 10 + (byte - '0');
-            }
-        } else if (byte == ';') {
-            ++parameter;
-        } else if (byte >= 0x20 && byte <= 0x3F) {
-            // other parameter and intermediate bytes: part of a sequence no key sends here
-        } else if (byte >= 0x40 && byte <= 0x7E) {
-            const Held held = held_from_parameter(parameters[1]);
-            int32_t code = 0;
-            if (byte == '~') {
-                code = numbered_code(parameters[0]);
-            } else if (byte == 'Z') {
-                press_and_release(keys, 9, {true, false, false});  // Shift+Tab
-            } else {
-                code = letter_code(letter_keys, static_cast<char>(byte));
-            }
-            if (code != 0) press_and_release(keys, code, held);
-            return n + 1;
-        } else {
-            // Not a sequence after all: the Escape stands alone.
-            press_and_release(keys, 27, {});
-            return 1;
-        }
+    const SequenceTail tail = read_sequence_tail(bytes, 2, true);
+    if (tail.kind != SequenceTail::Kind::complete) return unfinished_sequence(keys, tail, waited);
+    const Held held = held_from_parameter(tail.parameters[1]);
+    int32_t code = 0;
+    if (tail.final_byte == '~') {
+        code = numbered_code(tail.parameters[0]);
+    } else if (tail.final_byte == 'Z') {
+        press_and_release(keys, 9, {true, false, false});  // Shift+Tab
+    } else {
+        code = letter_code(letter_keys, static_cast<char>(tail.final_byte));
     }
-    return lone_escape(keys, waited);
+    if (code != 0) press_and_release(keys, code, held);
+    return tail.length;
 }
 
 // "Escape O ...": an optional modifier, then a final byte. Terminals send the modifier alone
 // ("Escape O 5 P", Ctrl+F1) or after a 1 ("Escape O 1 ; 5 P"). `bytes` starts at the Escape.
 size_t single_shift_sequence(TerminalKeys& keys, std::string_view bytes, bool waited) {
-    std::array<int32_t, 2> parameters{0, 0};
-    size_t parameter = 0;
-    for (size_t n = 2; n < bytes.size(); ++n) {
-        const auto byte = static_cast<unsigned char>(bytes[n]);
-        if (byte >= '0' && byte <= '9') {
-            if (parameter < parameters.size() && parameters[parameter] < 10000) {
-                parameters[parameter] = parameters[parameter] * 10 + (byte - '0');
-            }
-        } else if (byte == ';') {
-            ++parameter;
-        } else if (byte >= 0x40 && byte <= 0x7E) {
-            const int32_t modifier = parameter > 0 ? parameters[1] : parameters[0];
-            const int32_t code = letter_code(letter_keys, static_cast<char>(byte));
-            if (code != 0) press_and_release(keys, code, held_from_parameter(modifier));
-            return n + 1;
-        } else {
-            // Not a sequence after all: the Escape stands alone.
-            press_and_release(keys, 27, {});
-            return 1;
-        }
-    }
-    return lone_escape(keys, waited);
+    const SequenceTail tail = read_sequence_tail(bytes, 2, false);
+    if (tail.kind != SequenceTail::Kind::complete) return unfinished_sequence(keys, tail, waited);
+    const int32_t modifier = tail.separators > 0 ? tail.parameters[1] : tail.parameters[0];
+    const int32_t code = letter_code(letter_keys, static_cast<char>(tail.final_byte));
+    if (code != 0) press_and_release(keys, code, held_from_parameter(modifier));
+    return tail.length;
 }
 
 // The content of a terminal's string, from just after its introducer (or where the previous read
