@@ -89,6 +89,35 @@ void run_shutdown(const WorkerHooks& hooks) {
     finish_shutdown(hooks);
 }
 
+int32_t quiet_cycle_count(int32_t quiet_frame_steps, bool odd_cycle) {
+    // Frame steps fall on odd cycles: count the cycles up to the last of them.
+    return std::max(1, 2 * quiet_frame_steps - (odd_cycle ? 0 : 1));
+}
+
+int32_t cycles_rested(int64_t rested_ms, int32_t rest_cycles) {
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(rested_ms / housekeeping_cycle_ms, 1, rest_cycles));
+}
+
+CycleCatchUp advance_cycles(HousekeepingState& state, int32_t cycles) {
+    CycleCatchUp catch_up;
+    for (int32_t cycle = 0; cycle < cycles; ++cycle) {
+        state.odd_cycle = !state.odd_cycle;
+        if (state.odd_cycle) {
+            ++catch_up.frame_steps;
+        } else {
+            catch_up.locks_due = true;
+        }
+    }
+    return catch_up;
+}
+
+int32_t housekeeping_rest_cycles(const HousekeepingState& state, const WorkerHooks& hooks) {
+    if (hooks.quiet_frame_steps == nullptr) return 1;
+    if (runtime_signals().program_resting.load() == 0) return 1;
+    return quiet_cycle_count(hooks.quiet_frame_steps(), state.odd_cycle);
+}
+
 // The sleep of one cycle, or, while the program thread rests waiting for a key and so no page
 // can change, one rest for as many cycles as pass before the frame has something new to show
 // (its blink phase): a key, an event, an exit or a close ends the rest at once. Returns the
@@ -97,42 +126,36 @@ int32_t housekeeping_sleep(const HousekeepingState& state, const WorkerHooks& ho
     RuntimeSignals& signals = runtime_signals();
     // Read before the program's rest is looked at: if it ends after this, the wake ends ours.
     const uint32_t wake_seen = signals.wake_count.load();
-    int32_t quiet_cycles = 0;
-    if (hooks.quiet_frame_steps != nullptr && signals.program_resting.load() != 0) {
-        // Frame steps fall on odd cycles: count the cycles up to the last of them.
-        quiet_cycles = 2 * hooks.quiet_frame_steps() - (state.odd_cycle ? 0 : 1);
-    }
-    if (quiet_cycles <= 1) {
+    const int32_t rest_cycles = housekeeping_rest_cycles(state, hooks);
+    if (rest_cycles <= 1) {
         platform::sleep_ms(15);
         platform::sleep_ms(1);
         return 1;
     }
     const int64_t rest_start_ms = platform::monotonic_ms();
-    platform::wait_for_change(signals.wake_count, wake_seen, quiet_cycles * housekeeping_cycle_ms);
-    const int64_t rested_ms = platform::monotonic_ms() - rest_start_ms;
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(rested_ms / housekeeping_cycle_ms, 1, quiet_cycles));
+    platform::wait_for_change(signals.wake_count, wake_seen, rest_cycles * housekeeping_cycle_ms);
+    return cycles_rested(platform::monotonic_ms() - rest_start_ms, rest_cycles);
+}
+
+bool begin_housekeeping_cycle(const WorkerHooks& hooks) {
+    if (runtime_signals().close_requests != 0) return false;
+    hooks.write_tick_count();
+    return true;
+}
+
+bool end_housekeeping_cycle(HousekeepingState& state, const WorkerHooks& hooks, int32_t cycles) {
+    if (runtime_signals().exit_now != 0) return false;
+    // After a rest the cycles it stood for are caught up at once: every frame step (the blink
+    // keeps its pace), but the lock keys only once, for their state now.
+    const CycleCatchUp catch_up = advance_cycles(state, cycles);
+    for (int32_t step = 0; step < catch_up.frame_steps; ++step) hooks.frame_step();
+    if (catch_up.locks_due) hooks.synchronise_lock_keys();
+    return true;
 }
 
 bool housekeeping_cycle_until_shutdown(HousekeepingState& state, const WorkerHooks& hooks) {
-    RuntimeSignals& signals = runtime_signals();
-    if (signals.close_requests != 0) return false;
-    hooks.write_tick_count();
-    const int32_t cycles = housekeeping_sleep(state, hooks);
-    if (signals.exit_now != 0) return false;
-    // After a rest the cycles it stood for are caught up at once: every frame step (the blink
-    // keeps its pace), but the lock keys only once, for their state now.
-    bool locks_due = false;
-    for (int32_t cycle = 0; cycle < cycles; ++cycle) {
-        state.odd_cycle = !state.odd_cycle;
-        if (state.odd_cycle) {
-            hooks.frame_step();
-        } else {
-            locks_due = true;
-        }
-    }
-    if (locks_due) hooks.synchronise_lock_keys();
-    return true;
+    if (!begin_housekeeping_cycle(hooks)) return false;
+    return end_housekeeping_cycle(state, hooks, housekeeping_sleep(state, hooks));
 }
 
 void run_housekeeping_cycle(HousekeepingState& state, const WorkerHooks& hooks) {

@@ -55,6 +55,11 @@ inline void wait_for_change(const std::atomic<uint32_t>& word, uint32_t seen, in
 }
 // Wakes every thread waiting in wait_for_change on `word`; the caller changes the word first.
 void wake_waiters(std::atomic<uint32_t>& word);
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+// The page without threads: `notice` is called after every wake_waiters, so that the loops that
+// run as timers of the page can stop resting (nullptr: none).
+void set_wake_notice(void (*notice)());
+#endif
 inline BoxAnswer message_box(const char* caption, const char* text, BoxKind kind) {
     return seams().message_box(caption, text, kind);
 }

@@ -152,9 +152,73 @@ TEST_F(HousekeepingTest, ShutdownWaitsInSixteenMillisecondStepsForBothThreads) {
     EXPECT_EQ(calls(), (std::vector<std::string>{"tick", "files"}));
 }
 
-// The cycle for a caller that cannot wait (the page's single-thread build runs it as a timer):
-// it stops where run_housekeeping_cycle would shut down, and the caller takes the shutdown's
-// stages one look at a time.
+// The rest's decisions, shared by the housekeeping thread and the page's timers: how many cycles
+// a rest plans, how many a rest (cut short by a wake, or a late timer) stood for, and what the
+// catch-up of those cycles runs.
+TEST(HousekeepingRest, PlansCountsAndCatchesUpTheCyclesOfARest) {
+    struct Plan {
+        int32_t quiet_frame_steps;
+        bool odd_cycle;
+        int32_t cycles;
+    };
+    const Plan plans[] = {
+        {1, false, 1},   // the next cycle's frame step shows something new: no rest
+        {1, true, 2},    // a lock-key cycle first
+        {3, false, 5},
+        {3, true, 6},
+        {0, false, 1},   // nothing counted: a plain cycle, never none
+        {16, false, 31},
+    };
+    for (const Plan& p : plans) {
+        SCOPED_TRACE(testing::Message() << p.quiet_frame_steps << " steps, odd " << p.odd_cycle);
+        EXPECT_EQ(quiet_cycle_count(p.quiet_frame_steps, p.odd_cycle), p.cycles);
+    }
+
+    struct Rested {
+        int64_t rested_ms;
+        int32_t rest_cycles;
+        int32_t cycles;
+    };
+    const Rested rests[] = {
+        {0, 5, 1},      // woken at once: the cycle under way still counts
+        {31, 5, 1},     // part cycles are not counted
+        {32, 5, 2},
+        {80, 5, 5},
+        {5000, 5, 5},   // a timer held back (a hidden page) counts no more than its plan
+        {40, 1, 1},
+    };
+    for (const Rested& r : rests) {
+        SCOPED_TRACE(testing::Message() << r.rested_ms << " ms of " << r.rest_cycles);
+        EXPECT_EQ(cycles_rested(r.rested_ms, r.rest_cycles), r.cycles);
+    }
+
+    struct CatchUp {
+        bool odd_before;
+        int32_t cycles;
+        int32_t frame_steps;
+        bool locks_due;
+        bool odd_after;
+    };
+    const CatchUp catch_ups[] = {
+        {false, 1, 1, false, true},
+        {true, 1, 0, true, false},
+        {false, 5, 3, true, true},
+        {true, 6, 3, true, true},
+        {true, 0, 0, false, true},
+    };
+    for (const CatchUp& c : catch_ups) {
+        SCOPED_TRACE(testing::Message() << c.cycles << " cycles, odd before " << c.odd_before);
+        HousekeepingState state{c.odd_before};
+        const CycleCatchUp catch_up = advance_cycles(state, c.cycles);
+        EXPECT_EQ(catch_up.frame_steps, c.frame_steps);
+        EXPECT_EQ(catch_up.locks_due, c.locks_due);
+        EXPECT_EQ(state.odd_cycle, c.odd_after);
+    }
+}
+
+// The cycle for a caller that cannot wait, whole or as the halves around its sleep (the page's
+// single-thread build runs them as timers): it stops where run_housekeeping_cycle would shut
+// down, and the caller takes the shutdown's stages one look at a time.
 TEST_F(HousekeepingTest, ACycleThatCannotWaitLeavesTheShutdownToItsCaller) {
     struct Case {
         const char* name;
@@ -175,6 +239,12 @@ TEST_F(HousekeepingTest, ACycleThatCannotWaitLeavesTheShutdownToItsCaller) {
         signals.close_requests = c.close ? 1u : 0u;
         signals.exit_now = c.exit ? 1 : 0;
         EXPECT_EQ(housekeeping_cycle_until_shutdown(state, recording_hooks), c.goes_on);
+        EXPECT_EQ(calls(), c.calls);
+        calls().clear();
+        state = HousekeepingState{};
+        EXPECT_EQ(begin_housekeeping_cycle(recording_hooks) &&
+                      end_housekeeping_cycle(state, recording_hooks, 1),
+                  c.goes_on);
         EXPECT_EQ(calls(), c.calls);
         EXPECT_EQ(signals.stop_requested, 0);
     }

@@ -47,6 +47,28 @@ void run_housekeeping_cycle(HousekeepingState& state, const WorkerHooks& hooks);
 // The same cycle for a caller that cannot wait (a task of the page's event loop): false, where the
 // cycle stops, when the shutdown is due instead of running it.
 bool housekeeping_cycle_until_shutdown(HousekeepingState& state, const WorkerHooks& hooks);
+// The cycle's halves around its sleep, for a caller that sleeps its own way (a timer of the page):
+// the close check and the tick; then the exit check and the catch-up of `cycles` cycles. Each is
+// false where the shutdown is due.
+bool begin_housekeeping_cycle(const WorkerHooks& hooks);
+bool end_housekeeping_cycle(HousekeepingState& state, const WorkerHooks& hooks, int32_t cycles);
+// How many cycles the coming sleep stands for: 1, or while the program rests waiting for a key,
+// the quiet cycles up to the frame step that shows something new.
+int32_t housekeeping_rest_cycles(const HousekeepingState& state, const WorkerHooks& hooks);
+
+// The decisions behind the cycle's rest, free of clocks and signals. The cycles from the next up
+// to the last of `quiet_frame_steps` frame steps (at least 1).
+int32_t quiet_cycle_count(int32_t quiet_frame_steps, bool odd_cycle);
+// The cycles a rest planned for `rest_cycles` stood for after `rested_ms`: whole cycles, at least
+// one and at most the plan.
+int32_t cycles_rested(int64_t rested_ms, int32_t rest_cycles);
+// The catch-up of `cycles` cycles: advances the state and says what to run, every frame step and
+// the lock keys once.
+struct CycleCatchUp {
+    int32_t frame_steps = 0;
+    bool locks_due = false;
+};
+CycleCatchUp advance_cycles(HousekeepingState& state, int32_t cycles);
 [[noreturn]] void run_housekeeping(const WorkerHooks& hooks);
 
 // The one shutdown: stop flags, wait for the program and timer-event threads, exit status 0.

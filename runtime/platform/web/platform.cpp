@@ -84,6 +84,7 @@ struct RestState {
     bool may_rest = true;  // false while the program's stack is put aside (tasks, page calls)
     const std::atomic<uint32_t>* resting_on = nullptr;  // the word a wait for change rests on
     bool ended = false;  // the case is over: the program rests for good
+    void (*wake_notice)() = nullptr;  // set_wake_notice's
 };
 
 RestState& rest_state() {
@@ -113,6 +114,7 @@ void page_wait_for_change(const std::atomic<uint32_t>& word, uint32_t seen, int3
 
 void page_wake_waiters(std::atomic<uint32_t>& word) {
     if (rest_state().resting_on == &word) page_end_rest();
+    if (rest_state().wake_notice != nullptr) rest_state().wake_notice();
 }
 
 #endif
@@ -178,6 +180,10 @@ constexpr PlatformSeams page_seams{
 }  // namespace
 
 void wake_waiters(std::atomic<uint32_t>& word) { page_wake_waiters(word); }
+
+#ifndef __EMSCRIPTEN_PTHREADS__
+void set_wake_notice(void (*notice)()) { rest_state().wake_notice = notice; }
+#endif
 
 PlatformSeams& seams() {
     static PlatformSeams current = page_seams;
