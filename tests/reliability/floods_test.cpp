@@ -224,12 +224,17 @@ TEST(LongCommand, FiveThousandLettersWrapAndScrollAndEnterStillDispatches) {
     ASSERT_NE(connection.get(), nullptr);
     Display* display = connection.get();
 
-    // Letters a to z over and over, in batches well inside the key-hit queue, each batch sent
-    // once the one before stands on the screen.
+    // Letters from a fixed pseudo-random run, in batches well inside the key-hit queue, each
+    // batch sent once the one before stands on the screen. Not a to z over and over: the end of
+    // a periodic run looks the same 26 letters earlier, so a batch could seem typed while the
+    // game was still behind, and the batches piled up beyond the queue.
     std::string sent, upper;
+    uint32_t state = 12345;
     for (int i = 0; i < 5'000; ++i) {
-        sent += static_cast<char>('a' + i % 26);
-        upper += static_cast<char>('A' + i % 26);
+        state = state * 1103515245u + 12345u;
+        const int letter = static_cast<int>((state >> 16) % 26);
+        sent += static_cast<char>('a' + letter);
+        upper += static_cast<char>('A' + letter);
     }
     Screen screen;
     for (size_t at = 0; at < sent.size(); at += 500) {
