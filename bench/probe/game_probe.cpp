@@ -1,7 +1,8 @@
 // Measures the running game from outside, the way a player meets it: started as a child process
 // in the X server named by $DISPLAY, driven with key events of the X test extension, its window
-// read back pixel by pixel. Beside it, the minimal presenters of bench/presenters, each started
-// on the same X server. Prints one JSON object on standard output:
+// read back and decoded cell by cell (the suites' X session and glyph reader, tests/support).
+// Beside it, the minimal presenters of bench/presenters, each started on the same X server.
+// Prints one JSON object on standard output:
 //
 //   window_ms, first_frame_ms    from the start of the process to its window "Untitled", and to
 //                                the first picture with text in it
@@ -44,8 +45,6 @@
 // ends again by process id. On a failure it still prints what it has, with "error" saying which
 // step failed, and exits with status 1.
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -55,12 +54,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -68,19 +65,18 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
-#include "runtime/display/render.h"
+#include "tests/support/glyph_reader.h"
+#include "tests/support/x_session.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int frame_width = 640;
-constexpr int frame_height = 400;
-constexpr int columns = 80;
-constexpr int rows = 25;
+using glyph_reader::frame_height;
+using glyph_reader::frame_width;
+constexpr int rows = glyph_reader::screen_rows;
 
 double milliseconds_between(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
@@ -90,238 +86,91 @@ void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms
 
 // ---- Reading the window ------------------------------------------------------------------------
 
-// A cell's lit pixels as a 128-bit mask, row by row, leftmost pixel in the highest bit of its row.
-struct CellMask {
-    uint64_t top = 0;     // rows 0-7
-    uint64_t bottom = 0;  // rows 8-15
-    bool operator==(const CellMask&) const = default;
-};
-struct CellMaskHash {
-    size_t operator()(const CellMask& mask) const {
-        return std::hash<uint64_t>()(mask.top * 31 + mask.bottom);
-    }
-};
+// The window is found, typed on and read back with the suites' X session; these are the probe's
+// questions of a screen the glyph reader decoded.
+using glyph_reader::Screen;
 
-// Glyph masks of the runtime's own 8x16 font; for glyphs drawn alike the lowest code wins.
-std::unordered_map<CellMask, uint8_t, CellMaskHash> glyph_codes() {
-    load_palettes_and_fonts();
-    const auto& glyphs = glyph_table_8x16();
-    std::unordered_map<CellMask, uint8_t, CellMaskHash> codes;
-    for (int code = 255; code >= 0; --code) {
-        CellMask mask;
-        for (int y = 0; y < 16; ++y) {
-            for (int x = 0; x < 8; ++x) {
-                if (glyphs[static_cast<size_t>(code * 128 + y * 8 + x)] == 0) continue;
-                uint64_t& half = y < 8 ? mask.top : mask.bottom;
-                half |= uint64_t{1} << ((y % 8) * 8 + (7 - x));
-            }
-        }
-        codes[mask] = static_cast<uint8_t>(code);
+bool contains(const Screen& screen, const std::string& text) {
+    for (int row = 1; row <= rows; ++row) {
+        if (screen.row_text(row).find(text) != std::string::npos) return true;
     }
-    return codes;
+    return false;
 }
 
-struct Picture {
-    std::vector<uint32_t> pixels;  // 0x00RRGGBB, row-major, 640x400
-};
+// Some cell holds a character other than a blank.
+bool any_text(const Screen& screen) {
+    for (int row = 1; row <= rows; ++row) {
+        if (!screen.row_blank(row)) return true;
+    }
+    return false;
+}
 
-// The screen as text: the character of every cell whose lit pixels (those not black) form a
-// glyph of the font, a zero byte for a cell that does not. Enough for the game's dark grey on black.
-struct ScreenText {
-    std::array<std::string, rows> row_text;
-    bool contains(const std::string& text) const {
-        for (const std::string& row : row_text) {
-            if (row.find(text) != std::string::npos) return true;
-        }
-        return false;
+// How often `character` stands in rows first..last (1-based).
+int count(const Screen& screen, char character, int first, int last) {
+    int found = 0;
+    for (int row = first; row <= last; ++row) {
+        const std::string text = screen.row_text(row);
+        found += static_cast<int>(std::count(text.begin(), text.end(), character));
     }
-    // Some cell shows a glyph with lit pixels.
-    bool any_text() const {
-        for (const std::string& row : row_text) {
-            if (row.find_first_not_of(' ') != std::string::npos) return true;
-        }
-        return false;
-    }
-    // Every cell reads as a glyph, and some have lit pixels: a frame of the game, not whatever
-    // the window held before its first presentation.
-    bool readable_text() const {
-        for (const std::string& row : row_text) {
-            if (row.find('\0') != std::string::npos) return false;
-        }
-        return any_text();
-    }
-    // How often `character` stands in rows first..last (1-based).
-    int count(char character, int first, int last) const {
-        int found = 0;
-        for (int row = first; row <= last; ++row) {
-            found += static_cast<int>(std::count(row_text[static_cast<size_t>(row - 1)].begin(),
-                                                 row_text[static_cast<size_t>(row - 1)].end(),
-                                                 character));
-        }
-        return found;
-    }
-};
+    return found;
+}
 
 class GameWindow {
 public:
-    bool open() {
-        display_ = XOpenDisplay(nullptr);
-        if (display_ == nullptr) return false;
-        int event_base = 0, error_base = 0, major = 0, minor = 0;
-        if (!XTestQueryExtension(display_, &event_base, &error_base, &major, &minor)) return false;
-        XSetErrorHandler(&GameWindow::ignore_error);
-        codes_ = glyph_codes();
-        return true;
-    }
+    bool open() { return x_session::join_session(session_, "").empty(); }
 
-    // The top-level window named "Untitled", if one exists.
+    // The window named "Untitled", if one exists.
     bool find() {
-        Window_t root = DefaultRootWindow(display_);
-        Window_t parent_of = 0, root_of = 0;
-        Window_t* children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(display_, root, &root_of, &parent_of, &children, &count)) return false;
-        for (unsigned k = 0; k < count && window_ == 0; ++k) {
-            char* name = nullptr;
-            if (XFetchName(display_, children[k], &name) && name != nullptr) {
-                if (std::strcmp(name, "Untitled") == 0) window_ = children[k];
-                XFree(name);
-            }
-        }
-        if (children != nullptr) XFree(children);
+        window_ = x_session::find_window(session_.display, {"Untitled", "", false});
         return window_ != 0;
     }
 
-    // The program leaves its position to the system, and with no window manager the window may
-    // stand partly off the screen, where it cannot be read back: move it on, as a window manager
-    // would place it.
-    void place_on_screen() {
-        XWindowAttributes attributes{};
-        int x = 0, y = 0;
-        Window_t child = 0;
-        if (!XGetWindowAttributes(display_, window_, &attributes) ||
-            !XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), 0, 0, &x, &y,
-                                   &child)) {
-            return;
-        }
-        const int screen_width = DisplayWidth(display_, DefaultScreen(display_));
-        const int screen_height = DisplayHeight(display_, DefaultScreen(display_));
-        if (x >= 0 && y >= 0 && x + attributes.width <= screen_width &&
-            y + attributes.height <= screen_height) {
-            return;
-        }
-        XMoveWindow(display_, window_, 16, 16);
-        XSync(display_, False);
+    void place_on_screen() { x_session::place_on_screen(session_.display, window_); }
+
+    // No window manager runs either: the window gets the keyboard focus and the pointer, so that
+    // the test key events reach it. Only once the window is viewable.
+    void take_focus() { x_session::focus_window(session_.display, window_); }
+
+    // A 640x400 picture of the window; false while it is not shown at that size.
+    bool capture(glyph_reader::Picture& picture) {
+        std::string problem;
+        return x_session::capture_window(session_.display, window_, picture, problem) &&
+               picture.width == frame_width && picture.height == frame_height;
     }
 
-    // No window manager runs either: give the window the keyboard focus and the pointer, as one
-    // does for the window the user works in, so that the test key events reach it. Only once the
-    // window is viewable.
-    void take_focus() {
-        XWarpPointer(display_, None, window_, 0, 0, 0, 0, 100, 100);
-        XSetInputFocus(display_, window_, RevertToPointerRoot, CurrentTime);
-        XSync(display_, False);
+    // The picture as text: false when it is no exact text frame (the window's contents before
+    // its first presentation, or a picture caught while it is replaced).
+    static bool read(const glyph_reader::Picture& picture, Screen& screen) {
+        std::string problem;
+        return glyph_reader::decode_picture(picture, screen, problem);
     }
 
-    bool capture(Picture& picture) {
-        XWindowAttributes attributes{};
-        if (!XGetWindowAttributes(display_, window_, &attributes)) return false;
-        if (attributes.map_state != IsViewable || attributes.width != frame_width ||
-            attributes.height != frame_height) {
-            return false;
-        }
-        XImage* image = XGetImage(display_, window_, 0, 0, frame_width, frame_height, AllPlanes,
-                                  ZPixmap);
-        if (image == nullptr) return false;
-        picture.pixels.resize(static_cast<size_t>(frame_width) * frame_height);
-        for (int y = 0; y < frame_height; ++y) {
-            for (int x = 0; x < frame_width; ++x) {
-                uint32_t pixel = 0;
-                if (image->bits_per_pixel == 32) {
-                    std::memcpy(&pixel, image->data + y * image->bytes_per_line + x * 4, 4);
-                } else {
-                    pixel = static_cast<uint32_t>(XGetPixel(image, x, y));
-                }
-                picture.pixels[static_cast<size_t>(y * frame_width + x)] = pixel & 0xFFFFFFu;
-            }
-        }
-        XDestroyImage(image);
-        return true;
-    }
-
-    ScreenText read(const Picture& picture) const {
-        ScreenText screen;
-        for (int row = 0; row < rows; ++row) {
-            std::string& text = screen.row_text[static_cast<size_t>(row)];
-            text.assign(columns, ' ');
-            for (int column = 0; column < columns; ++column) {
-                CellMask mask;
-                for (int y = 0; y < 16; ++y) {
-                    const uint32_t* line =
-                        &picture.pixels[static_cast<size_t>((row * 16 + y) * frame_width + column * 8)];
-                    for (int x = 0; x < 8; ++x) {
-                        if (line[x] == 0) continue;
-                        uint64_t& half = y < 8 ? mask.top : mask.bottom;
-                        half |= uint64_t{1} << ((y % 8) * 8 + (7 - x));
-                    }
-                }
-                const auto found = codes_.find(mask);
-                if (found == codes_.end()) {
-                    text[static_cast<size_t>(column)] = '\0';
-                    continue;
-                }
-                const uint8_t code = found->second;
-                text[static_cast<size_t>(column)] =
-                    code == 0 || code == 255 ? ' ' : static_cast<char>(code);
-            }
-        }
-        return screen;
-    }
-
-    // Presses and releases the key of `keysym`.
-    void tap(KeySym keysym) {
-        const KeyCode keycode = XKeysymToKeycode(display_, keysym);
-        XTestFakeKeyEvent(display_, keycode, True, CurrentTime);
-        XFlush(display_);
-        sleep_ms(5);
-        XTestFakeKeyEvent(display_, keycode, False, CurrentTime);
-        XFlush(display_);
-    }
-
-    // Presses and releases `key` while `modifier` is held.
-    void tap_with(KeySym modifier, KeySym key) {
-        const KeyCode held = XKeysymToKeycode(display_, modifier);
-        XTestFakeKeyEvent(display_, held, True, CurrentTime);
-        XFlush(display_);
-        sleep_ms(5);
-        tap(key);
-        sleep_ms(5);
-        XTestFakeKeyEvent(display_, held, False, CurrentTime);
-        XFlush(display_);
+    // Presses and releases the key of `keysym`, with `modifiers` held around it.
+    void tap(KeySym keysym, unsigned modifiers = x_session::no_modifier) {
+        x_session::send_strokes(session_.display,
+                                x_session::key_strokes(session_.display, keysym, modifiers),
+                                key_gap);
     }
 
     // The window is viewable at this size.
     bool has_size(int width, int height) {
         XWindowAttributes attributes{};
-        return XGetWindowAttributes(display_, window_, &attributes) &&
+        return XGetWindowAttributes(session_.display, window_, &attributes) &&
                attributes.map_state == IsViewable && attributes.width == width &&
                attributes.height == height;
     }
 
-    int screen_width() const { return DisplayWidth(display_, DefaultScreen(display_)); }
-    int screen_height() const { return DisplayHeight(display_, DefaultScreen(display_)); }
-
-    ~GameWindow() {
-        if (display_ != nullptr) XCloseDisplay(display_);
+    int screen_width() const { return DisplayWidth(session_.display, DefaultScreen(session_.display)); }
+    int screen_height() const {
+        return DisplayHeight(session_.display, DefaultScreen(session_.display));
     }
 
 private:
-    using Window_t = ::Window;
-    static int ignore_error(Display*, XErrorEvent*) { return 0; }
+    // Between the key events of one tap.
+    static constexpr std::chrono::milliseconds key_gap{5};
 
-    Display* display_ = nullptr;
-    Window_t window_ = 0;
-    std::unordered_map<CellMask, uint8_t, CellMaskHash> codes_;
+    x_session::XSession session_;
+    Window window_ = 0;
 };
 
 // ---- The process -------------------------------------------------------------------------------
@@ -702,17 +551,19 @@ private:
 
     // Captures until `condition` holds for the screen read back; the capture time of the first
     // picture that satisfies it, or nothing on time-out or when the program ended.
-    std::optional<Clock::time_point> wait_for(const std::function<bool(const ScreenText&)>& condition,
+    std::optional<Clock::time_point> wait_for(const std::function<bool(const Screen&)>& condition,
                                               int timeout_ms) {
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-        Picture picture;
+        glyph_reader::Picture picture;
+        Screen screen;
         while (Clock::now() < deadline && program_running()) {
             const auto capture_started = Clock::now();
             if (window_.capture(picture)) {
                 const auto captured = Clock::now();
                 capture_ms_ += milliseconds_between(capture_started, captured);
                 ++captures_;
-                last_screen_ = window_.read(picture);
+                if (!GameWindow::read(picture, screen)) continue;
+                last_screen_ = screen;
                 if (condition(last_screen_)) return captured;
             } else {
                 sleep_ms(1);
@@ -722,7 +573,7 @@ private:
     }
 
     std::optional<Clock::time_point> wait_for_text(const std::string& text, int timeout_ms) {
-        return wait_for([&](const ScreenText& screen) { return screen.contains(text); }, timeout_ms);
+        return wait_for([&](const Screen& screen) { return contains(screen, text); }, timeout_ms);
     }
 
     bool measure() {
@@ -742,7 +593,7 @@ private:
         window_.place_on_screen();
 
         const auto first_frame =
-            wait_for([](const ScreenText& screen) { return screen.readable_text(); }, 20'000);
+            wait_for([](const Screen& screen) { return any_text(screen); }, 20'000);
         if (!first_frame) return fail("no text in the window within 20 s of its opening");
         report_.number("first_frame_ms", milliseconds_between(started, *first_frame));
         window_.take_focus();
@@ -759,7 +610,7 @@ private:
             return false;
         }
         window_.tap(XK_space);
-        if (!wait_for([](const ScreenText& screen) { return !screen.any_text(); }, 10'000)) {
+        if (!wait_for([](const Screen& screen) { return !any_text(screen); }, 10'000)) {
             return fail("the screen after the briefing did not clear");
         }
         window_.tap(XK_space);
@@ -775,8 +626,8 @@ private:
         }
         if (!measure_in_turn({game_subject("game_help")})) return false;
         window_.tap(XK_space);
-        if (!wait_for([](const ScreenText& screen) {
-                return !screen.contains("HERE ARE SOME BASIC COMMANDS");
+        if (!wait_for([](const Screen& screen) {
+                return !contains(screen, "HERE ARE SOME BASIC COMMANDS");
             }, 10'000) ||
             !wait_for_prompt()) {
             return fail("the command prompt did not come back after the help screen");
@@ -789,7 +640,7 @@ private:
         if (!measure_key_latency()) return false;
 
         // Alt+Enter: full screen, the picture stretched.
-        window_.tap_with(XK_Alt_L, XK_Return);
+        window_.tap(XK_Return, x_session::alt);
         if (!wait_for_size(window_.screen_width(), window_.screen_height(), 10'000)) {
             return fail("Alt+Enter did not make the window fill the screen");
         }
@@ -800,7 +651,7 @@ private:
         }
         // Four more presses go through the other full-screen variants back to the window.
         for (int press = 0; press < 4; ++press) {
-            window_.tap_with(XK_Alt_L, XK_Return);
+            window_.tap(XK_Return, x_session::alt);
             sleep_ms(300);
         }
         if (!wait_for_size(frame_width, frame_height, 10'000)) {
@@ -845,7 +696,7 @@ private:
     // The turn's hint and the countdown on row 2.
     bool wait_for_prompt() {
         return wait_for_text("If you are stuck just type HELP.", 10'000) &&
-               wait_for([](const ScreenText& screen) { return screen.count(':', 2, 2) == 1; },
+               wait_for([](const Screen& screen) { return count(screen, ':', 2, 2) == 1; },
                         10'000);
     }
 
@@ -932,18 +783,18 @@ private:
     // samples a varying pause so that the keys do not fall in step with the entry's passes.
     bool measure_key_latency() {
         std::vector<double> samples;
-        const int before = last_screen_.count('X', 3, rows);
+        const int before = count(last_screen_, 'X', 3, rows);
         for (int n = 0; n < options_.samples; ++n) {
             const auto sent = Clock::now();
             window_.tap(XK_x);
             const auto shown = wait_for(
-                [&](const ScreenText& screen) { return screen.count('X', 3, rows) == before + 1; },
+                [&](const Screen& screen) { return count(screen, 'X', 3, rows) == before + 1; },
                 5'000);
             if (!shown) return fail("a typed letter did not appear within 5 s");
             samples.push_back(milliseconds_between(sent, *shown));
             window_.tap(XK_BackSpace);
-            if (!wait_for([&](const ScreenText& screen) {
-                    return screen.count('X', 3, rows) == before;
+            if (!wait_for([&](const Screen& screen) {
+                    return count(screen, 'X', 3, rows) == before;
                 }, 5'000)) {
                 return fail("Backspace did not take the typed letter away");
             }
@@ -986,7 +837,7 @@ private:
     GameWindow window_;
     Report report_;
     std::string failure_;
-    ScreenText last_screen_;
+    Screen last_screen_;
     std::map<std::string, SubjectFigures> cpu_;
     PresenterProcess presenter_;
     bool game_continued_ = false;  // the game was stopped for a presenter since it was measured

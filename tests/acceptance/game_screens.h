@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/acceptance/screen_reader.h"
+#include "tests/acceptance/window_driver.h"
 
 namespace acceptance {
 

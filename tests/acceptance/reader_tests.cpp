@@ -6,6 +6,9 @@
 #include "tests/acceptance/stand_in/stand_in_page.h"
 #include "tests/acceptance/window_driver.h"
 
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xlib.h>
+
 namespace acceptance {
 namespace {
 
@@ -87,6 +90,33 @@ TEST(StandInWindow, ReaderRejectsAPixelOfNoTextColour) {
     ASSERT_FALSE(found);
     EXPECT_NE(std::string(found.message()).find("row 5, column 40"), std::string::npos)
         << found.message();
+}
+
+TEST(StandInWindow, SessionFindsTheWindowByTitleAndClass) {
+    WindowSession session;
+    ASSERT_TRUE(session.start(stand_in()));
+    Display* display = session.x_display();
+    const Window window = session.window_id();
+    const struct {
+        x_session::WindowMatch match;
+        Window found;
+    } cases[] = {
+        {{"Untitled", "", false}, window},
+        {{"", "StandIn", false}, window},
+        {{"Untitled", "StandIn", true}, window},
+        {{"Untitled", "Other", false}, 0},
+        {{"Other", "StandIn", false}, 0},
+        {{"Untitle", "", false}, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(x_session::find_window(display, c.match), c.found)
+            << "title \"" << c.match.name << "\", class \"" << c.match.class_name << "\"";
+    }
+    // Taken off the screen, the window is still found by its title, but not as one shown.
+    XUnmapWindow(display, window);
+    XSync(display, False);
+    EXPECT_EQ(x_session::find_window(display, {"Untitled", "", false}), window);
+    EXPECT_EQ(x_session::find_window(display, {"Untitled", "", true}), 0u);
 }
 
 TEST(StandInWindow, DriverTypesKeysAndClosesLikeAWindowManager) {

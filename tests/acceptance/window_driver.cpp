@@ -1,10 +1,7 @@
 #include "tests/acceptance/window_driver.h"
 
-#include <X11/XKBlib.h>
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -31,73 +28,10 @@ constexpr std::chrono::milliseconds poll_interval{30};
 // A decode error that persists over this many captures in a row is no passing frame.
 constexpr int persistent_decode_failures = 6;
 
-Display* as_display(void* display) { return static_cast<Display*>(display); }
-
-// X errors (a window that went away, a capture during a resize) are answered by the call that
-// caused them; the default handler would end the test program instead.
-int last_x_error = 0;
-int note_x_error(Display*, XErrorEvent* event) {
-    last_x_error = event->error_code;
-    return 0;
-}
-
 std::string exit_description(int status) {
     if (WIFEXITED(status)) return "exited with status " + std::to_string(WEXITSTATUS(status));
     if (WIFSIGNALED(status)) return std::string("was killed by signal ") + strsignal(WTERMSIG(status));
     return "ended in an unknown way";
-}
-
-std::string window_name(Display* display, Window window) {
-    char* name = nullptr;
-    std::string result;
-    if (XFetchName(display, window, &name) && name != nullptr) {
-        result = name;
-        XFree(name);
-        return result;
-    }
-    const Atom net_name = XInternAtom(display, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, net_name, 0, 256, False, utf8, &type, &format, &count,
-                           &after, &data) == Success &&
-        data != nullptr) {
-        result.assign(reinterpret_cast<char*>(data), count);
-        XFree(data);
-    }
-    return result;
-}
-
-// Depth-first search of the window tree for a mapped window with the given title.
-Window find_titled_window(Display* display, Window parent, const std::string& title) {
-    Window root = 0, parent_of = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, parent, &root, &parent_of, &children, &count)) return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < count && found == 0; ++i) {
-        XWindowAttributes attributes{};
-        if (window_name(display, children[i]) == title &&
-            XGetWindowAttributes(display, children[i], &attributes) &&
-            attributes.map_state == IsViewable) {
-            found = children[i];
-        } else {
-            found = find_titled_window(display, children[i], title);
-        }
-    }
-    if (children != nullptr) XFree(children);
-    return found;
-}
-
-uint32_t channel(unsigned long pixel, unsigned long mask) {
-    if (mask == 0) return 0;
-    int shift = 0;
-    while (((mask >> shift) & 1u) == 0) ++shift;
-    const unsigned long value = (pixel & mask) >> shift;
-    const unsigned long maximum = mask >> shift;
-    return static_cast<uint32_t>(maximum == 255 ? value : value * 255 / maximum);
 }
 
 // The countdown row changes 30 times a second while a command is typed; every other row holds
@@ -125,35 +59,21 @@ std::chrono::steady_clock::time_point now() { return std::chrono::steady_clock::
 
 void sleep_for(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
 
-WindowSession::~WindowSession() { end_everything(); }
+// The session's connection and server close after the program has ended.
+WindowSession::~WindowSession() { end_program(); }
 
-void WindowSession::end_everything() {
+void WindowSession::end_program() {
     if (program_pid_ > 0 && !program_reaped_) {
         kill(program_pid_, SIGKILL);
         waitpid(program_pid_, &program_status_, 0);
         program_reaped_ = true;
     }
-    if (display_ != nullptr) {
-        XCloseDisplay(as_display(display_));
-        display_ = nullptr;
-    }
-    server_.reset();
 }
 
 ::testing::AssertionResult WindowSession::start(const LaunchOptions& options) {
-    server_ = std::make_unique<PrivateXServer>(x_screen_width, x_screen_height);
-    if (!server_->ready()) return ::testing::AssertionFailure() << server_->error();
-    XSetErrorHandler(note_x_error);
-    const std::string display_name = server_->name();
-    display_ = XOpenDisplay(display_name.c_str());
-    if (display_ == nullptr) {
-        return ::testing::AssertionFailure() << "cannot connect to the private X server "
-                                             << display_name;
-    }
-    int event_base = 0, error_base = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(as_display(display_), &event_base, &error_base, &major, &minor)) {
-        return ::testing::AssertionFailure() << "the X server has no XTEST extension";
-    }
+    const std::string problem = x_session::start_session(x_, x_screen_width, x_screen_height);
+    if (!problem.empty()) return ::testing::AssertionFailure() << problem;
+    const std::string display_name = x_.server->name();
 
     log_path_ = options.log_path;
     const pid_t pid = fork();
@@ -190,7 +110,7 @@ void WindowSession::end_everything() {
 }
 
 bool WindowSession::find_window(std::chrono::milliseconds timeout, std::string& error) {
-    Display* display = as_display(display_);
+    Display* display = x_.display;
     const auto give_up = now() + timeout;
     while (now() < give_up) {
         if (!program_running()) {
@@ -198,14 +118,11 @@ bool WindowSession::find_window(std::chrono::milliseconds timeout, std::string& 
                     " before its window appeared";
             return false;
         }
-        window_ = find_titled_window(display, DefaultRootWindow(display), window_title);
+        window_ = x_session::find_window(display, {window_title, "", true});
         if (window_ != 0) {
             XSelectInput(display, window_, StructureNotifyMask);
-            // No window manager runs: give the window the keyboard focus and the pointer, as
-            // a window manager does for the window the user works in.
-            XWarpPointer(display, None, window_, 0, 0, 0, 0, 100, 100);
-            XSetInputFocus(display, window_, RevertToPointerRoot, CurrentTime);
-            XSync(display, False);
+            // No window manager runs: the session gives the window the focus, as one would.
+            x_session::focus_window(display, window_);
             return true;
         }
         sleep_for(std::chrono::milliseconds(20));
@@ -224,66 +141,28 @@ bool WindowSession::program_running() {
     return true;
 }
 
-void WindowSession::place_on_screen() {
-    // The program leaves its position to the system, and with no window manager the window may
-    // stand partly off the screen, where it cannot be captured. Place it the way a window
-    // manager would.
-    Display* display = as_display(display_);
-    int x = 0, y = 0;
-    Window child = 0;
-    XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(display, window_, &attributes) ||
-        !XTranslateCoordinates(display, window_, DefaultRootWindow(display), 0, 0, &x, &y,
-                               &child)) {
-        return;
-    }
-    const int screen_width = DisplayWidth(display, DefaultScreen(display));
-    const int screen_height = DisplayHeight(display, DefaultScreen(display));
-    if (x < 0 || y < 0 || x + attributes.width > screen_width ||
-        y + attributes.height > screen_height) {
-        if (attributes.width <= screen_width && attributes.height <= screen_height) {
-            XMoveWindow(display, window_, 16, 16);
-            XSync(display, False);
-        }
-    }
-}
-
 WindowGeometry WindowSession::window_geometry() {
     XWindowAttributes attributes{};
-    if (display_ == nullptr || window_ == 0 ||
-        !XGetWindowAttributes(as_display(display_), window_, &attributes)) {
+    if (x_.display == nullptr || window_ == 0 ||
+        !XGetWindowAttributes(x_.display, window_, &attributes)) {
         return {};
     }
     return {attributes.width, attributes.height};
 }
 
 ::testing::AssertionResult WindowSession::capture_picture(Picture& picture) {
-    Display* display = as_display(display_);
     const WindowGeometry geometry = window_geometry();
     if (geometry.width != frame_width || geometry.height != frame_height) {
         return ::testing::AssertionFailure() << "the window is " << geometry.width << "x"
                                              << geometry.height << ", not 640x400";
     }
-    place_on_screen();
-    last_x_error = 0;
-    XImage* image =
-        XGetImage(display, window_, 0, 0, frame_width, frame_height, AllPlanes, ZPixmap);
-    if (image == nullptr) {
-        return ::testing::AssertionFailure() << "the window could not be captured (X error "
-                                             << last_x_error << ")";
+    // The program leaves its position to the system, and with no window manager the window may
+    // stand partly off the screen.
+    x_session::place_on_screen(x_.display, window_);
+    std::string error;
+    if (!x_session::capture_window(x_.display, window_, picture, error)) {
+        return ::testing::AssertionFailure() << error;
     }
-    picture.width = frame_width;
-    picture.height = frame_height;
-    picture.pixels.resize(static_cast<size_t>(frame_width * frame_height));
-    for (int y = 0; y < frame_height; ++y) {
-        for (int x = 0; x < frame_width; ++x) {
-            const unsigned long pixel = XGetPixel(image, x, y);
-            picture.pixels[static_cast<size_t>(y * frame_width + x)] =
-                (channel(pixel, image->red_mask) << 16) | (channel(pixel, image->green_mask) << 8) |
-                channel(pixel, image->blue_mask);
-        }
-    }
-    XDestroyImage(image);
     return ::testing::AssertionSuccess();
 }
 
@@ -371,55 +250,30 @@ WindowGeometry WindowSession::window_geometry() {
         screen, timeout);
 }
 
-void WindowSession::send_key(unsigned keycode, bool down) {
-    Display* display = as_display(display_);
-    XTestFakeKeyEvent(display, keycode, down ? True : False, CurrentTime);
-    XFlush(display);
+void WindowSession::press_key(unsigned long keysym, unsigned modifiers) {
+    const auto strokes = x_session::key_strokes(x_.display, keysym, modifiers);
+    if (strokes.empty()) {
+        ADD_FAILURE() << "the keyboard of the X server has no key for keysym " << keysym;
+        return;
+    }
+    x_session::send_strokes(x_.display, strokes, key_event_gap);
     sleep_for(key_event_gap);
 }
 
-void WindowSession::press_key(unsigned long keysym, unsigned modifiers) {
-    Display* display = as_display(display_);
-    struct Held {
-        unsigned flag;
-        KeySym keysym;
-    };
-    const Held held[] = {{shift, XK_Shift_L}, {control, XK_Control_L}, {alt, XK_Alt_L}};
-    for (const Held& modifier : held) {
-        if (modifiers & modifier.flag) send_key(XKeysymToKeycode(display, modifier.keysym), true);
-    }
-    const KeyCode keycode = XKeysymToKeycode(display, keysym);
-    if (keycode == 0) {
-        ADD_FAILURE() << "the keyboard of the X server has no key for keysym " << keysym;
-    } else {
-        send_key(keycode, true);
-        send_key(keycode, false);
-    }
-    for (int i = 2; i >= 0; --i) {
-        if (modifiers & held[i].flag) send_key(XKeysymToKeycode(display, held[i].keysym), false);
-    }
-}
-
 void WindowSession::type_text(const std::string& text) {
-    Display* display = as_display(display_);
     for (const char c : text) {
-        if (c == '\n') {
-            press_key(XK_Return);
-        } else if (c == '\b') {
-            press_key(XK_BackSpace);
-        } else {
-            // Latin-1 keysyms are the character codes themselves.
-            const KeySym keysym = static_cast<unsigned char>(c);
-            const KeyCode keycode = XKeysymToKeycode(display, keysym);
-            const bool needs_shift = keycode != 0 && XkbKeycodeToKeysym(display, keycode, 0, 0) != keysym;
-            press_key(keysym, needs_shift ? shift : no_modifier);
+        const auto strokes = x_session::text_strokes(x_.display, std::string(1, c));
+        if (strokes.empty()) {
+            ADD_FAILURE() << "the keyboard of the X server has no key for '" << c << "'";
+            continue;
         }
+        x_session::send_strokes(x_.display, strokes, key_event_gap);
+        sleep_for(key_event_gap);
     }
 }
 
 void WindowSession::close_window() {
-    Display* display = as_display(display_);
-    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    Display* display = x_.display;
     const Atom delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
     Atom* listed = nullptr;
     int count = 0;
@@ -430,26 +284,18 @@ void WindowSession::close_window() {
     }
     EXPECT_TRUE(offered) << "the window does not take part in WM_DELETE_WINDOW, so a window "
                             "manager would have to kill its client";
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window_;
-    event.xclient.message_type = protocols;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(delete_window);
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window_, False, NoEventMask, &event);
-    XFlush(display);
+    x_session::ask_to_close(display, window_);
 }
 
 void WindowSession::resize_window(int width, int height) {
-    Display* display = as_display(display_);
+    Display* display = x_.display;
     XResizeWindow(display, window_, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XFlush(display);
 }
 
 ::testing::AssertionResult WindowSession::wait_for_geometry(int width, int height,
                                                             std::chrono::milliseconds timeout) {
-    Display* display = as_display(display_);
+    Display* display = x_.display;
     const auto give_up = now() + timeout;
     std::string seen;
     while (now() < give_up) {

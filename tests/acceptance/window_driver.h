@@ -1,7 +1,8 @@
-// Plays a program through its window the way a user would: a private X server of its own, the
-// program started in it, keys sent through the X test extension, the window read back with the
-// screen reader, the window closed the way a window manager closes it, and the exit status
-// collected. Everything it starts it ends again, by process id.
+// Plays a program through its window the way a user would: an X session of its own (a private
+// X server, tests/support/x_session.h), the program started in it, keys sent through the X test
+// extension, the window read back with the glyph reader, the window closed the way a window
+// manager closes it, and the exit status collected. Everything it starts it ends again, by
+// process id.
 //
 // Helpers return ::testing::AssertionResult, so a test writes ASSERT_TRUE(session.wait_for(...))
 // and a failure carries the whole decoded screen.
@@ -16,10 +17,36 @@
 #include <string>
 #include <vector>
 
-#include "tests/acceptance/screen_reader.h"
-#include "tests/support/private_x_server.h"
+#include "tests/support/glyph_reader.h"
+#include "tests/support/x_session.h"
 
 namespace acceptance {
+
+// The suites read screens and hold modifiers under the acceptance names. Declared one by one:
+// Xlib has a Screen of its own, which a using-directive would leave ambiguous.
+using glyph_reader::cell_height;
+using glyph_reader::cell_width;
+using glyph_reader::decode_picture;
+using glyph_reader::DecodedCell;
+using glyph_reader::frame_height;
+using glyph_reader::frame_width;
+using glyph_reader::GlyphRows;
+using glyph_reader::GlyphTable;
+using glyph_reader::Picture;
+using glyph_reader::reference_colours;
+using glyph_reader::reference_glyphs;
+using glyph_reader::Screen;
+using glyph_reader::screen_colours;
+using glyph_reader::screen_columns;
+using glyph_reader::screen_rows;
+using glyph_reader::screen_text;
+using glyph_reader::unknown_colour;
+using glyph_reader::write_png;
+using x_session::alt;
+using x_session::control;
+using x_session::no_modifier;
+using x_session::shift;
+using Modifier = x_session::KeyModifier;
 
 struct LaunchOptions {
     std::string program;                     // executable path
@@ -27,9 +54,6 @@ struct LaunchOptions {
     std::vector<std::string> environment;    // NAME=value pairs added to the program's environment
     std::string log_path;                    // the program's stdout and stderr; empty: discarded
 };
-
-// Key modifiers held around a key press.
-enum Modifier : unsigned { no_modifier = 0, shift = 1, control = 2, alt = 4 };
 
 struct WindowGeometry {
     int width = 0;
@@ -95,23 +119,20 @@ public:
     std::string log_tail() const;
 
     // For reading the window's properties: the program's process id, the connection to the
-    // private X server (a Display*) and the window.
+    // private X server and the window.
     pid_t program_pid() const { return program_pid_; }
-    void* x_display() const { return display_; }
-    unsigned long window_id() const { return window_; }
+    Display* x_display() const { return x_.display; }
+    Window window_id() const { return window_; }
 
 private:
     bool find_window(std::chrono::milliseconds timeout, std::string& error);
-    void send_key(unsigned keycode, bool down);
-    void place_on_screen();
-    void end_everything();
+    void end_program();
 
-    std::unique_ptr<PrivateXServer> server_;
+    x_session::XSession x_;
     pid_t program_pid_ = -1;
     bool program_reaped_ = false;
     int program_status_ = 0;
-    void* display_ = nullptr;     // Display*
-    unsigned long window_ = 0;    // Window
+    Window window_ = 0;
     std::string log_path_;
 };
 

@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "tests/support/private_x_server.h"
-#include "tests/support/x_key_events.h"
+#include "tests/support/x_session.h"
 
 #ifndef CORE_PROCESS_HELPER
 #error "CORE_PROCESS_HELPER names the helper program"
@@ -103,12 +103,11 @@ public:
         return id.empty() ? 0 : std::stoul(id);
     }
 
-    // Sends a key press to the box window itself (see send_key_press).
+    // Sends a key press to the box window itself (see x_session::send_key_event).
     static void press(unsigned long box, KeySym key) {
-        Display* display = XOpenDisplay(nullptr);
-        if (display == nullptr) return;
-        send_key_press(display, box, key);
-        XCloseDisplay(display);
+        x_session::XSession x;
+        if (!x_session::join_session(x, "").empty()) return;
+        x_session::send_key_event(x.display, box, key, true);
     }
 
     int exit_status() const { return exit_status_; }

@@ -61,25 +61,6 @@ std::vector<long> long_property(Display* display, Window window, const char* nam
     return values;
 }
 
-Window parent_of(Display* display, Window window) {
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
-    if (children != nullptr) XFree(children);
-    return parent;
-}
-
-// The window's ancestor that is a child of the root: the manager's frame, or the window.
-Window outer_window(Display* display, Window window) {
-    const Window root = DefaultRootWindow(display);
-    for (;;) {
-        const Window parent = parent_of(display, window);
-        if (parent == 0 || parent == root) return window;
-        window = parent;
-    }
-}
-
 // The frame as the manager draws it: the window's own rectangle on the root widened by
 // _NET_FRAME_EXTENTS (left, right, top, bottom). The manager's outer window may be larger still,
 // by invisible borders that take presses for resizing.
@@ -239,10 +220,10 @@ acceptance::LaunchOptions WindowManager::launch(const acceptance::LaunchOptions&
 
 ::testing::AssertionResult WindowManager::wait_until_managing(WindowSession& session) {
     Display* x = display_of(session);
-    const Window root = DefaultRootWindow(x);
     const auto give_up = acceptance::now() + std::chrono::seconds(20);
     while (!is_stubborn(kind_)) {
-        if (parent_of(x, session.window_id()) != root &&
+        // Framed: the window has an ancestor below the root.
+        if (x_session::outer_window(x, session.window_id()) != session.window_id() &&
             !long_property(x, session.window_id(), "_NET_FRAME_EXTENTS", XA_CARDINAL).empty()) {
             break;
         }
@@ -351,7 +332,7 @@ bool window_maximized(WindowSession& session) {
 
 Rect frame_rect(WindowSession& session) {
     Display* x = display_of(session);
-    const Window outer = outer_window(x, session.window_id());
+    const Window outer = x_session::outer_window(x, session.window_id());
     Window root = 0;
     int left = 0, top = 0;
     unsigned width = 0, height = 0, border = 0, depth = 0;
@@ -419,14 +400,15 @@ ConfigureCount count_configure_notifies(WindowSession& session, milliseconds per
 
 ::testing::AssertionResult capture_scaled(WindowSession& session, FullscreenMode mode,
                                           Screen& screen) {
-    Display* x = display_of(session);
-    const acceptance::WindowGeometry size = session.window_geometry();
+    acceptance::Picture window;
+    std::string problem;
+    if (!x_session::capture_window(display_of(session), session.window_id(), window, problem)) {
+        return ::testing::AssertionFailure() << problem;
+    }
+    const acceptance::WindowGeometry size{window.width, window.height};
     if (size.width <= 0 || size.height <= 0) {
         return ::testing::AssertionFailure() << "the window has no size";
     }
-    XImage* image = XGetImage(x, session.window_id(), 0, 0, static_cast<unsigned>(size.width),
-                              static_cast<unsigned>(size.height), AllPlanes, ZPixmap);
-    if (image == nullptr) return ::testing::AssertionFailure() << "the window could not be captured";
     using acceptance::frame_height;
     using acceptance::frame_width;
     const Viewport viewport =
@@ -442,13 +424,12 @@ ConfigureCount count_configure_notifies(WindowSession& session, milliseconds per
             const int wy = (covered.top + covered.bottom) / 2;
             uint32_t value = 0;
             if (wx >= 0 && wy >= 0 && wx < size.width && wy < size.height) {
-                // A 24-bit TrueColor server: the pixel value is 0x00RRGGBB.
-                value = static_cast<uint32_t>(XGetPixel(image, wx, wy)) & 0xFFFFFFu;
+                value = window.pixels[static_cast<size_t>(wy) * static_cast<size_t>(size.width) +
+                                      static_cast<size_t>(wx)];
             }
             picture.pixels[static_cast<size_t>(fy * frame_width + fx)] = value;
         }
     }
-    XDestroyImage(image);
     std::string error;
     if (!acceptance::decode_picture(picture, screen, error)) {
         return ::testing::AssertionFailure()

@@ -23,6 +23,7 @@
 #include "runtime/platform/platform.h"
 #include "runtime/text/screen.h"
 #include "tests/support/fresh_text_runtime.h"
+#include "tests/support/reference_frame.h"
 
 namespace {
 
@@ -76,34 +77,11 @@ protected:
         return slot < 0 ? 0 : frame_exchange().slots[slot].serial.load();
     }
 
-    // The whole page drawn cell by cell, as the first pass must draw it.
-    std::vector<uint32_t> reference_frame(int32_t blink_phase) {
-        const Image& image = page();
-        const FontShape* font = font_shape(image.font);
-        const int32_t width = image.width * font->cell_width;
-        std::vector<uint32_t> pixels(static_cast<size_t>(width) * image.height * font->cell_height);
-        int32_t cursor_row = image.row - 1, cursor_column = image.column - 1;
-        if (image.wrap_state == WrapState::pending_shown_below && cursor_row < image.height - 1) {
-            ++cursor_row;
-            cursor_column = 0;
-        }
-        const CellCanvas canvas{pixels.data(), width, font, image.palette,
-                                image.cursor_visible != 0,
-                                cursor_lines(image.cursor_start, image.cursor_stop,
-                                             font->cell_height)};
-        for (int32_t row = 0; row < image.height; ++row)
-            for (int32_t column = 0; column < image.width; ++column) {
-                const TextCell& c = image.cells[row * image.width + column];
-                draw_cell(canvas, column * font->cell_width, row * font->cell_height, c.character,
-                          c.attribute, row == cursor_row && column == cursor_column, blink_phase);
-            }
-        return pixels;
-    }
     testing::AssertionResult newest_frame_matches_page(int32_t blink_phase) {
         const int32_t slot = newest_slot(false);
         if (slot < 0) return testing::AssertionFailure() << "no frame";
         const DisplayFrame& frame = frame_exchange().slots[slot];
-        const std::vector<uint32_t> expected = reference_frame(blink_phase);
+        const std::vector<uint32_t> expected = reference_frame(page(), blink_phase);
         if (frame.width != 640 || frame.height != 400)
             return testing::AssertionFailure() << frame.width << "x" << frame.height;
         for (size_t i = 0; i < expected.size(); ++i) {
@@ -459,7 +437,7 @@ TEST_F(FrameBuilder, EveryFrameIsTheFullPictureOfItsPage) {
             EXPECT_EQ(frame.pixels.get() == nullptr ? std::vector<uint32_t>{}
                                                     : std::vector<uint32_t>(frame.pixels.get(),
                                                                             frame.pixels.get() + 640 * 400),
-                      reference_frame(phase))
+                      reference_frame(page(), phase))
                 << "the frame kept also shows the page in the new phase";
         }
         if (!previous_pixels.empty()) {

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/support/x_key_events.h"
+#include "tests/support/x_session.h"
 
 namespace {
 
@@ -80,78 +80,47 @@ TEST(MessageBoxWithoutDisplay, WritesToStandardErrorAndFails) {
     EXPECT_EQ(written, "Unhandled Error #5\nLine: 1\nAgain\n");
 }
 
-// Other tests' windows come and go on the shared display while the tree is searched; asking for
-// the name of one that has just gone is no fault of this test.
-int ignore_x_error(Display*, XErrorEvent*) { return 0; }
-
-// A second connection that finds windows by name and sends them events.
+// A second connection that finds windows by name and sends them events. Other tests' windows
+// come and go on the shared display while the tree is searched; the session takes the errors
+// that causes as no fault of this test.
 class BoxDriver {
 public:
-    BoxDriver() : display_(XOpenDisplay(nullptr)) { XSetErrorHandler(ignore_x_error); }
-    ~BoxDriver() {
-        if (display_ != nullptr) XCloseDisplay(display_);
-    }
-    bool connected() const { return display_ != nullptr; }
+    BoxDriver() { connected_ = x_session::join_session(session_, "").empty(); }
+    bool connected() const { return connected_; }
 
     // Waits (up to five seconds) for a window named `name` under `parent` (0: the root).
     Window find(const std::string& name, Window parent = 0) {
-        if (parent == 0) parent = DefaultRootWindow(display_);
-        for (int attempt = 0; attempt < 500; ++attempt) {
-            if (Window w = search(parent, name)) return w;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return 0;
+        return x_session::wait_for_window(session_.display, {name, "", false},
+                                          std::chrono::seconds(5), parent);
     }
 
-    void press_key(Window window, KeySym symbol) { send_key_press(display_, window, symbol); }
+    void press_key(Window window, KeySym symbol) {
+        x_session::send_key_event(session_.display, window, symbol, true);
+    }
 
     void click(Window window) {
+        Display* display = session_.display;
         for (int type : {ButtonPress, ButtonRelease}) {
             XEvent event{};
             event.xbutton.type = type;
-            event.xbutton.display = display_;
+            event.xbutton.display = display;
             event.xbutton.window = window;
-            event.xbutton.root = DefaultRootWindow(display_);
+            event.xbutton.root = DefaultRootWindow(display);
             event.xbutton.button = Button1;
             event.xbutton.x = 5;
             event.xbutton.y = 5;
             event.xbutton.same_screen = True;
-            XSendEvent(display_, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
+            XSendEvent(display, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
                        &event);
         }
-        XFlush(display_);
+        XFlush(display);
     }
 
-    void request_close(Window window) {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-        XSendEvent(display_, window, False, NoEventMask, &event);
-        XFlush(display_);
-    }
+    void request_close(Window window) { x_session::ask_to_close(session_.display, window); }
 
 private:
-    Window search(Window parent, const std::string& name) {
-        Window root = 0, parent_of = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(display_, parent, &root, &parent_of, &children, &count)) return 0;
-        Window found = 0;
-        for (unsigned int i = 0; i < count && found == 0; ++i) {
-            char* window_name = nullptr;
-            if (XFetchName(display_, children[i], &window_name) && window_name != nullptr) {
-                if (name == window_name) found = children[i];
-                XFree(window_name);
-            }
-        }
-        if (children != nullptr) XFree(children);
-        return found;
-    }
-
-    Display* display_;
+    x_session::XSession session_;
+    bool connected_ = false;
 };
 
 class MessageBoxOnDisplay : public ::testing::Test {

@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <dirent.h>
 #include <unistd.h>
@@ -24,7 +22,7 @@
 #include <vector>
 
 #include "tests/acceptance/game_play.h"
-#include "tests/support/x_key_events.h"
+#include "tests/support/x_session.h"
 
 #ifndef TARROWGATE_FAULTS_EXECUTABLE
 #error "TARROWGATE_FAULTS_EXECUTABLE names the test build of the game"
@@ -82,48 +80,12 @@ long resident_kib(pid_t pid) {
     return -1;
 }
 
-// A connection of this test's own to the program's display.
-class Connection {
-public:
-    explicit Connection(const std::string& name) : display_(XOpenDisplay(name.c_str())) {}
-    ~Connection() {
-        if (display_ != nullptr) XCloseDisplay(display_);
-    }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-    Display* get() const { return display_; }
-
-private:
-    Display* display_;
-};
-
-Window find_titled(Display* display, Window under, const std::string& title) {
-    char* name = nullptr;
-    if (XFetchName(display, under, &name) && name != nullptr) {
-        const bool match = title == name;
-        XFree(name);
-        if (match) return under;
-    }
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, under, &root, &parent, &children, &count)) return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < count && found == 0; ++i) found = find_titled(display, children[i], title);
-    if (children != nullptr) XFree(children);
-    return found;
+// A connection of this test's own to the program's display; null when there is none.
+std::unique_ptr<x_session::XSession> connect_to(const std::string& name) {
+    auto session = std::make_unique<x_session::XSession>();
+    if (!x_session::join_session(*session, name).empty()) return nullptr;
+    return session;
 }
-
-// Waits for a window titled `title` (a message box takes its caption as its title).
-Window wait_for_window(Display* display, const std::string& title, std::chrono::milliseconds limit) {
-    const auto give_up = now() + limit;
-    while (now() < give_up) {
-        if (const Window w = find_titled(display, DefaultRootWindow(display), title)) return w;
-        sleep_for(20ms);
-    }
-    return 0;
-}
-
 
 // ---- Floods ----
 
@@ -132,19 +94,9 @@ Window wait_for_window(Display* display, const std::string& title, std::chrono::
 void flood_keys(Display* display, int count) {
     std::mt19937 random(20261211);
     std::uniform_int_distribution<int> printable(32, 126);
-    const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
-    for (int i = 0; i < count; ++i) {
-        const char c = static_cast<char>(printable(random));
-        const KeySym keysym = static_cast<unsigned char>(c);
-        const KeyCode keycode = XKeysymToKeycode(display, keysym);
-        if (keycode == 0) continue;
-        const bool needs_shift = XkbKeycodeToKeysym(display, keycode, 0, 0) != keysym;
-        if (needs_shift) XTestFakeKeyEvent(display, shift, True, CurrentTime);
-        XTestFakeKeyEvent(display, keycode, True, CurrentTime);
-        XTestFakeKeyEvent(display, keycode, False, CurrentTime);
-        if (needs_shift) XTestFakeKeyEvent(display, shift, False, CurrentTime);
-    }
-    XFlush(display);
+    std::string text;
+    for (int i = 0; i < count; ++i) text += static_cast<char>(printable(random));
+    x_session::send_strokes(display, x_session::text_strokes(display, text), 0ms);
 }
 
 // Everything after the prompt "> " of `location` to the end of the screen, rows joined.
@@ -168,10 +120,10 @@ TEST(KeyFlood, TenThousandKeysAtThePromptLeaveOnlyLettersAndBlanksAndTheGameRuns
     const pid_t pid = child_running(TARROWGATE_EXECUTABLE);
     ASSERT_GT(pid, 0);
     const long memory_before = resident_kib(pid);
-    Connection connection(display_of(pid));
-    ASSERT_NE(connection.get(), nullptr);
+    const auto connection = connect_to(display_of(pid));
+    ASSERT_NE(connection, nullptr);
 
-    flood_keys(connection.get(), 10'000);
+    flood_keys(connection->display, 10'000);
     // The command entry takes one key code a second thirtieth, so the flood is worked off for
     // minutes (the key-hit queue keeps the newest 8,191 codes); meanwhile the game must go on:
     // the countdown runs and what the prompt shows is letters and blanks only.
@@ -220,9 +172,9 @@ TEST(LongCommand, FiveThousandLettersWrapAndScrollAndEnterStillDispatches) {
     ASSERT_TRUE(game.reach_first_turn());
     const pid_t pid = child_running(TARROWGATE_EXECUTABLE);
     ASSERT_GT(pid, 0);
-    Connection connection(display_of(pid));
-    ASSERT_NE(connection.get(), nullptr);
-    Display* display = connection.get();
+    const auto connection = connect_to(display_of(pid));
+    ASSERT_NE(connection, nullptr);
+    Display* display = connection->display;
 
     // Letters from a fixed pseudo-random run, in batches well inside the key-hit queue, each
     // batch sent once the one before stands on the screen. Not a to z over and over: the end of
@@ -239,12 +191,8 @@ TEST(LongCommand, FiveThousandLettersWrapAndScrollAndEnterStillDispatches) {
     Screen screen;
     for (size_t at = 0; at < sent.size(); at += 500) {
         const size_t end = std::min(sent.size(), at + 500);
-        for (size_t i = at; i < end; ++i) {
-            const KeyCode keycode = XKeysymToKeycode(display, static_cast<KeySym>(sent[i]));
-            XTestFakeKeyEvent(display, keycode, True, CurrentTime);
-            XTestFakeKeyEvent(display, keycode, False, CurrentTime);
-        }
-        XFlush(display);
+        x_session::send_strokes(display, x_session::text_strokes(display, sent.substr(at, end - at)),
+                                0ms);
         ASSERT_TRUE(game.wait_for(
             "the first " + std::to_string(end) + " letters typed",
             [&](const Screen& s) { return screen_ends_with(s, upper.substr(0, end)); }, &screen, 60s));
@@ -369,20 +317,20 @@ protected:
         if (auto r = game_.start(faulty_launch(name, fault)); !r) return r;
         const pid_t pid = child_running(TARROWGATE_FAULTS_EXECUTABLE);
         if (pid <= 0) return ::testing::AssertionFailure() << "the test build is not running";
-        connection_ = std::make_unique<Connection>(display_of(pid));
-        Display* display = connection_->get();
-        if (display == nullptr) return ::testing::AssertionFailure() << "no display";
-        const Window box = wait_for_window(display, caption, 15s);
+        connection_ = connect_to(display_of(pid));
+        if (connection_ == nullptr) return ::testing::AssertionFailure() << "no display";
+        Display* display = connection_->display;
+        const Window box = x_session::wait_for_window(display, {caption, "", false}, 15s);
         if (box == 0) return ::testing::AssertionFailure() << "no box \"" << caption << "\"\n" << game_.log_tail();
         // The box waits for its answer: the program is still there meanwhile.
         sleep_for(200ms);
         if (!game_.program_running()) return ::testing::AssertionFailure() << "ended before the answer";
-        send_key_press(display, box, key);
+        x_session::send_key_event(display, box, key, true);
         return ::testing::AssertionSuccess();
     }
 
     GameSession game_;
-    std::unique_ptr<Connection> connection_;
+    std::unique_ptr<x_session::XSession> connection_;
 };
 
 TEST_F(ForcedError, TheDialogAnsweredYesContinuesIntoTheGame) {

@@ -34,6 +34,7 @@
 #include "runtime/text/screen.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/key_reports.h"
+#include "tests/support/reference_frame.h"
 
 namespace {
 
@@ -86,28 +87,6 @@ bool ring_full() {
 
 // ---- Pictures ----
 
-// The page drawn cell by cell as a first pass draws it (no blinking cell, phase 0).
-std::vector<uint32_t> reference_frame(const Image& image) {
-    const FontShape* font = font_shape(image.font);
-    const int32_t width = image.width * font->cell_width;
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * image.height * font->cell_height);
-    int32_t cursor_row = image.row - 1, cursor_column = image.column - 1;
-    if (image.wrap_state == WrapState::pending_shown_below && cursor_row < image.height - 1) {
-        ++cursor_row;
-        cursor_column = 0;
-    }
-    const CellCanvas canvas{pixels.data(), width, font, image.palette, image.cursor_visible != 0,
-                            cursor_lines(image.cursor_start, image.cursor_stop, font->cell_height)};
-    for (int32_t row = 0; row < image.height; ++row) {
-        for (int32_t column = 0; column < image.width; ++column) {
-            const TextCell& c = image.cells[row * image.width + column];
-            draw_cell(canvas, column * font->cell_width, row * font->cell_height, c.character,
-                      c.attribute, row == cursor_row && column == cursor_column, 0);
-        }
-    }
-    return pixels;
-}
-
 // The newest frame (ready or on screen) shows the visible page exactly.
 testing::AssertionResult newest_frame_shows_page() {
     const DisplayFrame* newest = nullptr;
@@ -117,7 +96,7 @@ testing::AssertionResult newest_frame_shows_page() {
         if (newest == nullptr || slot.serial.load() > newest->serial.load()) newest = &slot;
     }
     if (newest == nullptr) return testing::AssertionFailure() << "no frame";
-    const std::vector<uint32_t> expected = reference_frame(*visible_image());
+    const std::vector<uint32_t> expected = reference_frame(*visible_image(), 0);
     if (static_cast<size_t>(newest->width) * newest->height != expected.size()) {
         return testing::AssertionFailure() << "frame " << newest->width << "x" << newest->height;
     }

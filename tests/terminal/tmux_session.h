@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/acceptance/screen_reader.h"
 #include "tests/acceptance/window_driver.h"
 
 namespace terminal_suite {

@@ -15,10 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/acceptance/screen_reader.h"
+#include "tests/support/glyph_reader.h"
 #include "tests/acceptance/stand_in/stand_in_page.h"
 
 using namespace acceptance;
+using namespace glyph_reader;
 
 namespace {
 
@@ -52,6 +53,10 @@ int main(int argc, char** argv) {
     const Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0,
                                               frame_width, frame_height, 0, 0, 0);
     XStoreName(display, window, "Untitled");
+    // A class of its own, for the X session's search by class.
+    char class_name[] = "StandIn", instance_name[] = "acceptance_stand_in";
+    XClassHint class_hint{instance_name, class_name};
+    XSetClassHint(display, window, &class_hint);
     Atom delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display, window, &delete_window, 1);
     XSelectInput(display, window, ExposureMask | KeyPressMask | StructureNotifyMask);

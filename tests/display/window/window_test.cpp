@@ -40,13 +40,13 @@
 #include "runtime/text/screen.h"
 #include "tests/support/fresh_text_runtime.h"
 #include "tests/support/private_x_server.h"
+#include "tests/support/x_session.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 namespace {
@@ -106,96 +106,15 @@ ChildResult run_child(const std::string& display, const std::function<std::strin
 
 // --- X side --------------------------------------------------------------------------------
 
-std::string window_name(Display* display, Window window) {
-    char* name = nullptr;
-    std::string result;
-    if (XFetchName(display, window, &name) != 0 && name != nullptr) {
-        result = name;
-        XFree(name);
-    }
-    return result;
-}
+using glyph_reader::Picture;
+using x_session::XSession;
 
-Window find_named_window(Display* display, Window from, const std::string& name) {
-    if (window_name(display, from) == name) return from;
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(display, from, &root, &parent, &children, &count) == 0) return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < count && found == 0; ++i) {
-        found = find_named_window(display, children[i], name);
-    }
-    if (children != nullptr) XFree(children);
-    return found;
-}
+const x_session::WindowMatch game_window{"Untitled", "", false};
 
-// A capture of a window that stands partly off the screen fails with an X error; the default
-// handler would end the process.
-int ignore_x_error(Display*, XErrorEvent*) { return 0; }
-
-struct XConnection {
-    Display* display = nullptr;
-    explicit XConnection(const char* name) : display(XOpenDisplay(name)) {
-        XSetErrorHandler(ignore_x_error);
-    }
-    ~XConnection() {
-        if (display != nullptr) XCloseDisplay(display);
-    }
-    Window find(const char* title) {
-        return find_named_window(display, DefaultRootWindow(display), title);
-    }
-};
-
-struct Capture {
-    int width = 0, height = 0;
-    std::vector<uint32_t> rgb;  // 0xRRGGBB
-};
-
-bool capture_window(Display* display, Window window, Capture& capture) {
-    XWindowAttributes attributes{};
-    if (XGetWindowAttributes(display, window, &attributes) == 0) return false;
-    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-    if (image == nullptr) return false;
-    capture.width = attributes.width;
-    capture.height = attributes.height;
-    capture.rgb.resize(static_cast<size_t>(capture.width) * static_cast<size_t>(capture.height));
-    for (int y = 0; y < capture.height; ++y) {
-        for (int x = 0; x < capture.width; ++x) {
-            capture.rgb[static_cast<size_t>(y) * static_cast<size_t>(capture.width) +
-                        static_cast<size_t>(x)] =
-                static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu;
-        }
-    }
-    XDestroyImage(image);
-    return true;
-}
-
-void send_key(Display* display, Window window, KeySym symbol, unsigned state, bool down) {
-    XEvent event{};
-    event.xkey.type = down ? KeyPress : KeyRelease;
-    event.xkey.display = display;
-    event.xkey.window = window;
-    event.xkey.root = DefaultRootWindow(display);
-    event.xkey.time = CurrentTime;
-    event.xkey.same_screen = True;
-    event.xkey.state = state;
-    event.xkey.keycode = XKeysymToKeycode(display, symbol);
-    XSendEvent(display, window, True, down ? KeyPressMask : KeyReleaseMask, &event);
-    XFlush(display);
-}
-
-void ask_window_to_close(Display* display, Window window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
+// The window's picture; false when it cannot be read (yet).
+bool read_back(XSession& x, Window window, Picture& picture) {
+    std::string problem;
+    return x_session::capture_window(x.display, window, picture, problem);
 }
 
 // --- Child side ----------------------------------------------------------------------------
@@ -214,9 +133,13 @@ bool pump_until(const std::function<bool()>& done, milliseconds timeout = millis
 // The window "Untitled", placed wholly on the screen and painted there: with no window
 // manager it opens at (-1, -1), and a window partly off the screen cannot be read back. The
 // strips that come into view are painted at the next frame serial, as a builder pass gives.
-Window placed_window(XConnection& x) {
+Window placed_window(XSession& x) {
     Window window = 0;
-    if (!pump_until([&] { return (window = x.find("Untitled")) != 0; })) return 0;
+    const auto found = [&] {
+        window = x_session::find_window(x.display, game_window);
+        return window != 0;
+    };
+    if (!pump_until(found)) return 0;
     XMoveWindow(x.display, window, 0, 0);
     XSync(x.display, False);
     const int32_t swaps = window_report().swaps;
@@ -256,7 +179,7 @@ void fill_page(const std::function<TextCell(int32_t index)>& cell_at) {
     for (int32_t i = 0; i < page.width * page.height; ++i) page.cells[i] = cell_at(i);
 }
 
-std::string compare_with_frame(const Capture& capture, const DisplayFrame& frame) {
+std::string compare_with_frame(const Picture& capture, const DisplayFrame& frame) {
     if (capture.width != frame.width || capture.height != frame.height) {
         return "window " + std::to_string(capture.width) + "x" + std::to_string(capture.height) +
                ", frame " + std::to_string(frame.width) + "x" + std::to_string(frame.height);
@@ -265,11 +188,11 @@ std::string compare_with_frame(const Capture& capture, const DisplayFrame& frame
     std::string first;
     for (int32_t i = 0; i < frame.width * frame.height; ++i) {
         const uint32_t want = frame.pixels[static_cast<size_t>(i)] & 0xFFFFFFu;
-        if (capture.rgb[static_cast<size_t>(i)] == want) continue;
+        if (capture.pixels[static_cast<size_t>(i)] == want) continue;
         if (differing++ == 0) {
             char text[96];
             std::snprintf(text, sizeof text, " first at (%d, %d): %06x, frame %06x",
-                          i % frame.width, i / frame.width, capture.rgb[static_cast<size_t>(i)],
+                          i % frame.width, i / frame.width, capture.pixels[static_cast<size_t>(i)],
                           want);
             first = text;
         }
@@ -279,13 +202,13 @@ std::string compare_with_frame(const Capture& capture, const DisplayFrame& frame
 
 // Polls the window until it shows `frame` exactly (the swap may reach the server a little
 // later than the call returns).
-std::string window_shows(XConnection& x, Window window, const DisplayFrame& frame) {
+std::string window_shows(XSession& x, Window window, const DisplayFrame& frame) {
     std::string mismatch = "no capture";
     const auto deadline = Clock::now() + milliseconds(2000);
     while (Clock::now() < deadline) {
         run_window_events();
-        Capture capture;
-        if (capture_window(x.display, window, capture)) {
+        Picture capture;
+        if (read_back(x, window, capture)) {
             mismatch = compare_with_frame(capture, frame);
             if (mismatch.empty()) return "";
         }
@@ -306,7 +229,9 @@ std::string idle_loop_sleeps_until_a_builder_pass() {
     fill_page(varied_cell);
     build_frame();
     start_window();
-    XConnection x(nullptr);
+    XSession x;
+    const std::string problem = x_session::join_session(x, "");
+    if (!problem.empty()) return problem;
     if (placed_window(x) == 0) return "no window titled \"Untitled\" came up";
     if (!pump_until(presented_latest)) return "the first frame was never presented";
     // The manager-less server's own events of the new window die down first.
@@ -340,7 +265,7 @@ std::string idle_loop_sleeps_until_a_builder_pass() {
     }
     const DisplayFrame* frame = shown_frame();
     if (frame == nullptr) return "no frame on screen";
-    const Window window = x.find("Untitled");
+    const Window window = x_session::find_window(x.display, game_window);
     const std::string report = window_shows(x, window, *frame);
     return report.empty() ? "" : "the new frame: " + report;
 }
@@ -353,7 +278,9 @@ std::string shows_exactly_the_frame() {
     if (!pump_until([] { return window_report().swaps >= 1 && presented_latest(); })) {
         return "the first frame was never presented";
     }
-    XConnection x(nullptr);
+    XSession x;
+    const std::string problem = x_session::join_session(x, "");
+    if (!problem.empty()) return problem;
     const Window window = placed_window(x);
     if (window == 0) return "no window titled \"Untitled\" came up";
     const DisplayFrame* frame = shown_frame();
@@ -414,7 +341,9 @@ std::string pause_holds_the_picture_and_break_ends() {
     if (!pump_until([] { return window_report().swaps >= 1 && presented_latest(); })) {
         return "the first frame was never presented";
     }
-    XConnection x(nullptr);
+    XSession x;
+    const std::string problem = x_session::join_session(x, "");
+    if (!problem.empty()) return problem;
     const Window window = placed_window(x);
     if (window == 0) return "no window came up";
     const DisplayFrame* first = shown_frame();
@@ -423,8 +352,8 @@ std::string pause_holds_the_picture_and_break_ends() {
     const int32_t frame_width = first->width, frame_height = first->height;
 
     RuntimeSignals& signals = runtime_signals();
-    send_key(x.display, window, XK_Pause, 0, true);
-    send_key(x.display, window, XK_Pause, 0, false);
+    x_session::send_key_event(x.display, window, XK_Pause, true);
+    x_session::send_key_event(x.display, window, XK_Pause, false);
     if (!pump_until([&] { return (signals.pause_requested.load() & 1) != 0; })) {
         return "the Pause key did not pause";
     }
@@ -469,8 +398,8 @@ std::string pause_holds_the_picture_and_break_ends() {
     report = window_shows(x, window, old);
     if (!report.empty()) return "after an exposure while paused: " + report;
 
-    send_key(x.display, window, XK_Pause, ControlMask, true);
-    send_key(x.display, window, XK_Pause, ControlMask, false);
+    x_session::send_key_event(x.display, window, XK_Pause, true, x_session::control);
+    x_session::send_key_event(x.display, window, XK_Pause, false, x_session::control);
     if (!pump_until([&] { return signals.exit_now.load() != 0; })) {
         return "Ctrl+Pause did not set exit_now";
     }
@@ -483,7 +412,9 @@ std::string resized_window_snaps_back() {
     build_frame();
     start_window();
     if (!pump_until([] { return window_report().swaps >= 1; })) return "never presented";
-    XConnection x(nullptr);
+    XSession x;
+    const std::string problem = x_session::join_session(x, "");
+    if (!problem.empty()) return problem;
     const Window window = placed_window(x);
     if (window == 0) return "no window came up";
     XResizeWindow(x.display, window, 900, 700);
@@ -509,18 +440,18 @@ std::string resized_window_snaps_back() {
 }
 
 // One row of the window as runs of colour: "96 000000, 1728 aaaaaa, 96 000000".
-std::string runs_of_row(const Capture& capture, int y) {
+std::string runs_of_row(const Picture& capture, int y) {
     std::string runs;
     int start = 0;
     for (int x = 1; x <= capture.width; ++x) {
         const size_t row = static_cast<size_t>(y) * static_cast<size_t>(capture.width);
         if (x < capture.width &&
-            capture.rgb[row + static_cast<size_t>(x)] == capture.rgb[row + static_cast<size_t>(start)]) {
+            capture.pixels[row + static_cast<size_t>(x)] == capture.pixels[row + static_cast<size_t>(start)]) {
             continue;
         }
         char text[32];
         std::snprintf(text, sizeof text, "%s%d %06x", runs.empty() ? "" : ", ", x - start,
-                      capture.rgb[row + static_cast<size_t>(start)]);
+                      capture.pixels[row + static_cast<size_t>(start)]);
         runs += text;
         start = x;
     }
@@ -528,7 +459,7 @@ std::string runs_of_row(const Capture& capture, int y) {
 }
 
 // Waits for the full-screen state the presses asked for, then for the picture to settle.
-std::string wait_for_mode(XConnection& x, Window window, int32_t mode, int width, int height,
+std::string wait_for_mode(XSession& x, Window window, int32_t mode, int width, int height,
                           const std::string& row_runs, int y) {
     if (!pump_until([&] {
             const WindowReport r = window_report();
@@ -545,8 +476,8 @@ std::string wait_for_mode(XConnection& x, Window window, int32_t mode, int width
     const auto deadline = Clock::now() + milliseconds(3000);
     while (Clock::now() < deadline) {
         run_window_events();
-        Capture capture;
-        if (capture_window(x.display, window, capture) && capture.width == width &&
+        Picture capture;
+        if (read_back(x, window, capture) && capture.width == width &&
             capture.height == height) {
             seen = runs_of_row(capture, y);
             if (seen == row_runs) return "";
@@ -563,7 +494,9 @@ std::string fullscreen_variants_on_a_wide_screen() {
     build_frame();
     start_window();
     if (!pump_until([] { return window_report().swaps >= 1; })) return "never presented";
-    XConnection x(nullptr);
+    XSession x;
+    const std::string problem = x_session::join_session(x, "");
+    if (!problem.empty()) return problem;
     const Window window = placed_window(x);
     if (window == 0) return "no window came up";
 
@@ -624,6 +557,7 @@ void collect_keystrokes(ReadKeys& keys) {
 // Key events through the X test extension, as "Control_L+ Return+ Return- Control_L-" (+ press,
 // - release), a few milliseconds apart as a quick typist makes them.
 std::string type_keys(Display* display, const std::string& events) {
+    std::vector<x_session::KeyStroke> strokes;
     size_t start = 0;
     while (start < events.size()) {
         size_t end = events.find(' ', start);
@@ -631,15 +565,16 @@ std::string type_keys(Display* display, const std::string& events) {
         const std::string name = events.substr(start, end - start - 1);
         const KeyCode keycode = XKeysymToKeycode(display, XStringToKeysym(name.c_str()));
         if (keycode == 0) return "the server's keyboard has no key " + name;
-        XTestFakeKeyEvent(display, keycode, events[end - 1] == '+' ? True : False, 3);
+        strokes.push_back({keycode, events[end - 1] == '+'});
         start = end + 1;
     }
+    x_session::send_strokes(display, strokes, milliseconds(3));
     XSync(display, False);
     return "";
 }
 
 // The game window, placed, painted and given the keyboard focus; typing goes through `typist`.
-Window focused_window(XConnection& x) {
+Window focused_window(XSession& x) {
     open_test_window();
     reset_key_queues();
     fill_page(varied_cell);
@@ -714,7 +649,9 @@ const std::vector<TypedKeys> typed_keys = {
 };
 
 std::string typed_keys_reach_the_intake() {
-    XConnection x(nullptr);
+    XSession x;
+    const std::string problem = x_session::join_session(x, "");
+    if (!problem.empty()) return problem;
     if (focused_window(x) == 0) return "no window came up";
     std::string report;
     for (const TypedKeys& typed : typed_keys) {
@@ -742,7 +679,9 @@ std::string typed_keys_reach_the_intake() {
 
 // A held key repeats as further presses: one release at the end, Insert switched once.
 std::string held_insert_repeats_as_presses() {
-    XConnection x(nullptr);
+    XSession x;
+    const std::string problem = x_session::join_session(x, "");
+    if (!problem.empty()) return problem;
     if (focused_window(x) == 0) return "no window came up";
     XkbSetAutoRepeatRate(x.display, XkbUseCoreKbd, 100, 30);
     const std::string typing = type_keys(x.display, "Insert+");
@@ -840,19 +779,19 @@ TEST(RealWindowClose, CloseRequestEndsTheProcessWithStatusZeroQuickly) {
     const ChildResult result = run_child(
         server.name(), whole_runtime_until_closed,
         [&] {
-            XConnection x(server.name().c_str());
-            if (x.display == nullptr) return;
+            XSession x;
+            if (!x_session::join_session(x, server.name()).empty()) return;
             // The window opens once start-up has made its tables and started the threads.
             Window window = 0;
             const auto deadline = Clock::now() + std::chrono::seconds(10);
             while (window == 0 && Clock::now() < deadline) {
                 std::this_thread::sleep_for(milliseconds(20));
-                window = x.find("Untitled");
+                window = x_session::find_window(x.display, game_window);
             }
             if (window == 0) return;
-            title = window_name(x.display, window);
+            title = x_session::window_name(x.display, window);
             std::this_thread::sleep_for(milliseconds(300));  // the game is under way
-            ask_window_to_close(x.display, window);
+            x_session::ask_to_close(x.display, window);
             asked = true;
         },
         milliseconds(15000));

@@ -1,4 +1,4 @@
-// Reads the game's window back into text: every 8x16 cell of a 640x400 capture is matched
+// Reads a picture of the game's window back into text: every 8x16 cell of a 640x400 capture is matched
 // against the code page 437 glyphs and the 16 text colours and becomes a character code with its
 // foreground and background colour index. Exact pixels, no tolerance: a cell that is not exactly
 // one glyph in two text colours fails the whole decode, naming the cell.
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace acceptance {
+namespace glyph_reader {
 
 constexpr int screen_columns = 80;
 constexpr int screen_rows = 25;
@@ -80,4 +80,4 @@ std::string screen_colours(const Screen& screen);
 // Writes the picture as an RGB PNG file.
 bool write_png(const Picture& picture, const std::string& path);
 
-}  // namespace acceptance
+}  // namespace glyph_reader

@@ -1,4 +1,4 @@
-#include "tests/acceptance/screen_reader.h"
+#include "tests/support/glyph_reader.h"
 
 #include <zlib.h>
 
@@ -9,7 +9,7 @@
 #include "runtime/text/palette.h"
 #include "runtime/display/private/glyph_data.h"
 
-namespace acceptance {
+namespace glyph_reader {
 
 namespace {
 
@@ -52,24 +52,38 @@ bool decode_cell(const Picture& picture, int row, int column, DecodedCell& cell,
     const int x0 = (column - 1) * cell_width;
     const int y0 = (row - 1) * cell_height;
     std::array<int, 2> colours{unknown_colour, unknown_colour};
+    // A cell holds at most two colours: its pixels are matched against those first, so that a
+    // whole picture is read in a few milliseconds (the probe reads the window in a tight loop).
+    std::array<uint32_t, 2> rgb_of{};
     GlyphRows first_colour_mask{};  // pixels of colours[0]
     for (int y = 0; y < cell_height; ++y) {
         uint8_t bits = 0;
         for (int x = 0; x < cell_width; ++x) {
             const uint32_t rgb =
                 picture.pixels[static_cast<size_t>((y0 + y) * picture.width + x0 + x)] & 0xFFFFFFu;
-            const std::optional<int> index = colour_index(rgb);
+            std::optional<int> index;
+            if (colours[0] != unknown_colour && rgb == rgb_of[0]) {
+                index = colours[0];
+            } else if (colours[1] != unknown_colour && rgb == rgb_of[1]) {
+                index = colours[1];
+            } else {
+                index = colour_index(rgb);
+            }
             if (!index) {
                 error = cell_name(row, column) + ": pixel (" + std::to_string(x0 + x) + ", " +
                         std::to_string(y0 + y) + ") is " + hex_colour(rgb) +
                         ", which is none of the 16 text colours";
                 return false;
             }
-            if (colours[0] == unknown_colour) colours[0] = *index;
+            if (colours[0] == unknown_colour) {
+                colours[0] = *index;
+                rgb_of[0] = rgb;
+            }
             if (*index == colours[0]) {
                 bits = static_cast<uint8_t>(bits | (0x80u >> x));
             } else if (colours[1] == unknown_colour || colours[1] == *index) {
                 colours[1] = *index;
+                rgb_of[1] = rgb;
             } else {
                 error = cell_name(row, column) + " holds three colours (" +
                         std::to_string(colours[0]) + ", " + std::to_string(colours[1]) + ", " +
@@ -281,4 +295,4 @@ bool write_png(const Picture& picture, const std::string& path) {
     return std::fclose(out) == 0 && written;
 }
 
-}  // namespace acceptance
+}  // namespace glyph_reader
