@@ -36,6 +36,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/x_session.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -95,24 +97,11 @@ public:
         if (display_ != nullptr) XCloseDisplay(display_);
     }
 
-    // A top-level window of that name, or 0.
+    // A window of that name, or 0.
     Window find(const std::string& title) {
-        Window root_of = 0, parent_of = 0, *children = nullptr;
-        unsigned count = 0;
-        Window found = 0;
-        if (!XQueryTree(display_, DefaultRootWindow(display_), &root_of, &parent_of, &children,
-                        &count)) {
-            return 0;
-        }
-        for (unsigned k = 0; k < count && found == 0; ++k) {
-            char* name = nullptr;
-            if (XFetchName(display_, children[k], &name) && name != nullptr) {
-                if (title == name) found = children[k];
-                XFree(name);
-            }
-        }
-        if (children != nullptr) XFree(children);
-        return found;
+        x_session::WindowMatch match;
+        match.name = title;
+        return x_session::find_window(display_, match);
     }
 
     // Whether the window shows any pixel that is not black; false when it cannot be read yet.
