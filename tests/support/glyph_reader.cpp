@@ -229,7 +229,7 @@ std::string screen_text(const Screen& screen) {
     }
     text += '\n';
     for (int row = 1; row <= screen_rows; ++row) {
-        char number[8];
+        char number[16];  // room for any int, as the compiler counts
         std::snprintf(number, sizeof number, "%2d |", row);
         text += number;
         for (int column = 1; column <= screen_columns; ++column) {
@@ -244,7 +244,7 @@ std::string screen_colours(const Screen& screen) {
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string text;
     for (int row = 1; row <= screen_rows; ++row) {
-        char number[8];
+        char number[16];  // room for any int, as the compiler counts
         std::snprintf(number, sizeof number, "%2d ", row);
         text += number;
         for (int column = 1; column <= screen_columns; ++column) {
